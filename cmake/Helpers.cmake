@@ -1,0 +1,28 @@
+# Warnings for our own targets.
+function(vt_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(VT_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# Adds every immediate subfolder of DIR that has a CMakeLists.txt, in name order.
+function(vt_add_subdirs dir)
+  file(GLOB children RELATIVE "${CMAKE_SOURCE_DIR}/${dir}" "${CMAKE_SOURCE_DIR}/${dir}/*")
+  list(SORT children)
+  foreach(child ${children})
+    if(EXISTS "${CMAKE_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt")
+      add_subdirectory("${CMAKE_SOURCE_DIR}/${dir}/${child}" "${CMAKE_BINARY_DIR}/${dir}/${child}")
+    endif()
+  endforeach()
+endfunction()
+
+# A GoogleTest executable registered with ctest.
+function(vt_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  vt_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "VT_ASSETS_DIR=${VT_ASSETS_DIR}")
+endfunction()
