@@ -1,0 +1,32 @@
+#include "platform/engine/component.h"
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/object.h"
+#include "platform/engine/scene.h"
+
+namespace vt {
+
+Component::~Component() = default;
+
+Scene& Component::scene() const { return object_->scene(); }
+
+bool Component::isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
+
+RoutineHandle Component::StartRoutine(Routine routine) {
+  if (!object_->activeInHierarchy()) {
+    Logf("engine: {} on '{}' cannot start a timed sequence while its object is inactive", TypeName(),
+         object_->name);
+    return {};
+  }
+  return RoutineHandle(scene().routines().Start(std::move(routine), this));
+}
+
+void Component::StopRoutine(RoutineHandle& handle) { handle.Stop(); }
+
+void Component::StopAllRoutines() { scene().routines().StopOwnedBy(this, RoutineEnd::Stopped); }
+
+double Component::Now() { return Engine::Get().time().time; }
+float Component::DeltaTime() { return static_cast<float>(Engine::Get().time().deltaTime); }
+
+}  // namespace vt

@@ -1,0 +1,139 @@
+#include "platform/engine/object.h"
+
+#include <cassert>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#define GLM_ENABLE_EXPERIMENTAL
+#include <glm/gtx/euler_angles.hpp>
+#include <glm/gtx/quaternion.hpp>
+
+#include "platform/engine/scene.h"
+
+namespace vt {
+
+glm::quat EulerToQuat(const glm::vec3& d) {
+  const glm::vec3 r = glm::radians(d);
+  return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+         glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+}
+
+namespace {
+float Wrap360(float deg) {
+  float w = std::fmod(deg, 360.0f);
+  if (w < 0) w += 360.0f;
+  if (w >= 360.0f - 1e-4f) w = 0;
+  return w;
+}
+}  // namespace
+
+glm::vec3 QuatToEuler(const glm::quat& q) {
+  float y, x, z;
+  glm::extractEulerAngleYXZ(glm::mat4_cast(glm::normalize(q)), y, x, z);
+  return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
+}
+
+glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up) {
+  if (glm::length(forward) < 1e-5f) return {1, 0, 0, 0};
+  const glm::vec3 f = glm::normalize(forward);
+  glm::vec3 r = glm::cross(up, f);
+  if (glm::length(r) < 1e-5f) r = glm::cross(glm::vec3(0, 0, 1), f);  // forward along up
+  r = glm::normalize(r);
+  const glm::vec3 u = glm::cross(f, r);
+  glm::mat3 m(r, u, f);
+  return glm::normalize(glm::quat_cast(m));
+}
+
+GameObject::GameObject(Scene& scene, std::string n) : name(std::move(n)), scene_(&scene) {}
+
+GameObject::~GameObject() = default;
+
+bool GameObject::activeInHierarchy() const {
+  for (const GameObject* o = this; o; o = o->parent_.get())
+    if (!o->active_) return false;
+  return true;
+}
+
+void GameObject::SetActive(bool active) {
+  if (active == active_) return;
+  const bool was = activeInHierarchy();
+  active_ = active;
+  if (was && !active) StopRoutinesBelow(RoutineEnd::Deactivated);
+}
+
+void GameObject::StopRoutinesBelow(RoutineEnd why) {
+  std::vector<GameObject*> all;
+  Walk(all);
+  for (GameObject* o : all)
+    for (auto& c : o->components_) scene_->routines().StopOwnedBy(c.get(), why);
+}
+
+GameObject* GameObject::child(size_t index) const {
+  return index < children_.size() ? children_[index].get() : nullptr;
+}
+
+void GameObject::SetParent(GameObject* p, bool worldStays) {
+  assert(p != this && "an object cannot be its own parent");
+  const glm::vec3 wp = position();
+  const glm::quat wr = rotation();
+  const glm::vec3 ws = lossyScale();
+  if (GameObject* old = parent_.get()) std::erase(old->children_, Handle<GameObject>(this));
+  parent_ = Handle<GameObject>(p);
+  if (p) p->children_.push_back(Handle<GameObject>(this));
+  if (worldStays) {
+    SetPosition(wp);
+    SetRotation(wr);
+    const glm::vec3 ps = p ? p->lossyScale() : glm::vec3(1);
+    localScale = ws / glm::max(ps, glm::vec3(1e-6f));
+  }
+}
+
+glm::mat4 GameObject::localToWorld() const {
+  glm::mat4 m = glm::translate(glm::mat4(1), localPosition) * glm::mat4_cast(localRotation) *
+                glm::scale(glm::mat4(1), localScale);
+  if (const GameObject* p = parent_.get()) return p->localToWorld() * m;
+  return m;
+}
+
+glm::vec3 GameObject::position() const {
+  if (const GameObject* p = parent_.get()) return glm::vec3(p->localToWorld() * glm::vec4(localPosition, 1));
+  return localPosition;
+}
+
+void GameObject::SetPosition(const glm::vec3& world) {
+  if (const GameObject* p = parent_.get())
+    localPosition = glm::vec3(glm::inverse(p->localToWorld()) * glm::vec4(world, 1));
+  else
+    localPosition = world;
+}
+
+glm::quat GameObject::rotation() const {
+  if (const GameObject* p = parent_.get()) return p->rotation() * localRotation;
+  return localRotation;
+}
+
+void GameObject::SetRotation(const glm::quat& world) {
+  if (const GameObject* p = parent_.get())
+    localRotation = glm::normalize(glm::inverse(p->rotation()) * world);
+  else
+    localRotation = glm::normalize(world);
+}
+
+glm::vec3 GameObject::lossyScale() const {
+  if (const GameObject* p = parent_.get()) return p->lossyScale() * localScale;
+  return localScale;
+}
+
+void GameObject::Attach(std::unique_ptr<Component> c) {
+  c->object_ = this;
+  Component* raw = c.get();
+  components_.push_back(std::move(c));
+  scene_->Register(raw);
+}
+
+void GameObject::Walk(std::vector<GameObject*>& out) {
+  out.push_back(this);
+  for (auto& c : children_)
+    if (c) c->Walk(out);
+}
+
+}  // namespace vt

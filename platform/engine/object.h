@@ -1,0 +1,116 @@
+#pragma once
+// Scene objects: a name, a tag, an active flag, a transform in a parent/child hierarchy
+// and the components attached to it. Objects are owned by their scene; everything else
+// refers to them through Handle<GameObject>.
+//
+// Units and axes: metres (world units) and degrees; y is up, an object's forward is its
+// local +z and its right is +x, as seen by a camera looking along its own +z. Euler angles
+// are applied z first, then x, then y (q = qy * qx * qz) and read back in [0, 360).
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "platform/engine/handle.h"
+
+namespace vt {
+
+class Scene;
+
+glm::quat EulerToQuat(const glm::vec3& degrees);
+glm::vec3 QuatToEuler(const glm::quat& q);  // each angle in [0, 360)
+// Rotation whose +z looks along `forward`, with +y as close to `up` as possible.
+glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up = {0, 1, 0});
+
+class GameObject final : public Object {
+ public:
+  GameObject(Scene& scene, std::string name);
+  ~GameObject() override;
+
+  std::string name;
+  std::string tag;
+
+  Scene& scene() const { return *scene_; }
+
+  // Active flags. Deactivating stops every timed sequence of the components below.
+  bool activeSelf() const { return active_; }
+  bool activeInHierarchy() const;
+  void SetActive(bool active);
+
+  // Hierarchy.
+  Handle<GameObject> parent() const { return parent_; }
+  const std::vector<Handle<GameObject>>& children() const { return children_; }
+  GameObject* child(size_t index) const;
+  size_t childCount() const { return children_.size(); }
+  // Keeps the local transform unless worldStays, which keeps the world pose.
+  void SetParent(GameObject* parent, bool worldStays = false);
+
+  // Local transform.
+  glm::vec3 localPosition{0};
+  glm::quat localRotation{1, 0, 0, 0};
+  glm::vec3 localScale{1};
+
+  glm::vec3 localEuler() const { return QuatToEuler(localRotation); }
+  void SetLocalEuler(const glm::vec3& degrees) { localRotation = EulerToQuat(degrees); }
+
+  // World transform (computed through the parents).
+  glm::mat4 localToWorld() const;
+  glm::vec3 position() const;
+  void SetPosition(const glm::vec3& world);
+  glm::quat rotation() const;
+  void SetRotation(const glm::quat& world);
+  glm::vec3 euler() const { return QuatToEuler(rotation()); }
+  void SetEuler(const glm::vec3& degrees) { SetRotation(EulerToQuat(degrees)); }
+  glm::vec3 lossyScale() const;
+  glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+  glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
+  glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+  // Turns about the object's own axes by Euler degrees.
+  void RotateSelf(const glm::vec3& degrees) { localRotation = localRotation * EulerToQuat(degrees); }
+
+  // Components.
+  template <class T, class... Args>
+  T& Add(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *c;
+    Attach(std::move(c));
+    return ref;
+  }
+  template <class T>
+  T* Get() const {
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  T* GetInChildren() const;  // this object first, then depth-first
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // Collects this object and every descendant, depth-first, parents first.
+  void Walk(std::vector<GameObject*>& out);
+
+ private:
+  friend class Scene;
+  void Attach(std::unique_ptr<Component> c);
+  void StopRoutinesBelow(RoutineEnd why);
+
+  Scene* scene_;
+  bool active_ = true;
+  bool destroyQueued_ = false;
+  Handle<GameObject> parent_;
+  std::vector<Handle<GameObject>> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T>
+T* GameObject::GetInChildren() const {
+  if (auto* t = Get<T>()) return t;
+  for (const auto& c : children_)
+    if (c)
+      if (auto* t = c->GetInChildren<T>()) return t;
+  return nullptr;
+}
+
+}  // namespace vt

@@ -1,0 +1,54 @@
+#include "platform/engine/random.h"
+
+namespace vt {
+namespace {
+uint64_t SplitMix(uint64_t& x) {
+  uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+}  // namespace
+
+void Random::Seed(uint64_t seed) {
+  uint64_t x = seed;
+  for (auto& s : s_) s = SplitMix(x);
+}
+
+uint64_t Random::Next() {  // xoshiro256**
+  const uint64_t result = Rotl(s_[1] * 5, 7) * 9;
+  const uint64_t t = s_[1] << 17;
+  s_[2] ^= s_[0];
+  s_[3] ^= s_[1];
+  s_[1] ^= s_[2];
+  s_[0] ^= s_[3];
+  s_[2] ^= t;
+  s_[3] = Rotl(s_[3], 45);
+  return result;
+}
+
+int Random::Range(int a, int b) {
+  if (b <= a) return a;
+  const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(b) - a);
+  // Rejection keeps the draw uniform for any span.
+  const uint64_t limit = UINT64_MAX - UINT64_MAX % span;
+  uint64_t r;
+  do r = Next();
+  while (r >= limit);
+  return static_cast<int>(a + static_cast<int64_t>(r % span));
+}
+
+float Random::Range(float a, float b) {
+  // 24 random bits over [0, 2^24] inclusive so both ends are reachable.
+  const uint64_t r = Next() % ((1ull << 24) + 1);
+  const double t = static_cast<double>(r) / static_cast<double>(1ull << 24);
+  return static_cast<float>(a + (static_cast<double>(b) - a) * t);
+}
+
+Random& Rng() {
+  static Random r;
+  return r;
+}
+
+}  // namespace vt

@@ -1,0 +1,152 @@
+#include "platform/engine/scene.h"
+
+#include <algorithm>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+
+namespace vt {
+
+Scene::Scene(std::string name) : name_(std::move(name)) {}
+
+Scene::~Scene() {
+  routines_.StopAll(RoutineEnd::SceneUnloaded);
+  tweens_.Clear();
+  for (auto& o : objects_)
+    for (auto& c : o->components_) c->OnDestroy();
+  // Children before parents would not matter: handles are checked; destroy in reverse.
+  while (!objects_.empty()) objects_.pop_back();
+  systems_.clear();
+}
+
+GameObject& Scene::Create(std::string name, GameObject* parent) {
+  objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+  GameObject& o = *objects_.back();
+  if (parent) o.SetParent(parent);
+  return o;
+}
+
+GameObject& Scene::Instantiate(const Template& tmpl, glm::vec3 position, glm::quat rotation, GameObject* parent) {
+  BeginBuild();
+  GameObject& o = tmpl.build(*this);
+  if (parent) o.SetParent(parent);
+  o.SetPosition(position);
+  o.SetRotation(rotation);
+  EndBuild();
+  return o;
+}
+
+void Scene::Destroy(GameObject& object, double delay) {
+  destroys_.push_back({Handle<GameObject>(object), Engine::Get().time().time + delay});
+}
+
+GameObject* Scene::Find(std::string_view name) const {
+  for (auto& o : objects_)
+    if (o->name == name) return o.get();
+  return nullptr;
+}
+
+void Scene::Register(Component* c) {
+  components_.push_back(Handle<Component>(c));
+  pendingCreate_.push_back(Handle<Component>(c));
+  if (building_ == 0) RunCreates();
+}
+
+void Scene::EndBuild() {
+  if (--building_ == 0) RunCreates();
+}
+
+void Scene::RunCreates() {
+  // OnCreate may add components; those join the end of the queue.
+  for (size_t i = 0; i < pendingCreate_.size(); ++i) {
+    Component* c = pendingCreate_[i].get();
+    if (!c || c->created_) continue;
+    c->created_ = true;
+    c->OnCreate();
+  }
+  pendingCreate_.clear();
+}
+
+void Scene::RunPendingStarts() {
+  const size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i].get();
+    if (!c || c->started_ || !c->created_ || !c->isActiveAndEnabled()) continue;
+    c->started_ = true;
+    c->OnStart();
+  }
+}
+
+void Scene::RunFrameSteps() {
+  const size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i].get();
+    if (c && c->started_ && c->isActiveAndEnabled()) c->OnFrame();
+  }
+}
+
+void Scene::RunPhysicsStep(double dt) {
+  const size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i].get();
+    if (c && c->started_ && c->isActiveAndEnabled()) c->OnPhysics();
+  }
+  for (auto& [type, sys] : systems_) sys->PhysicsStep(dt);
+}
+
+void Scene::DispatchContact(GameObject& self, const Contact& contact) {
+  if (!self.activeInHierarchy()) return;
+  Handle<GameObject> keep(self);
+  // Copy: a callback may add components to this object.
+  std::vector<Handle<Component>> list;
+  for (auto& c : self.components_) list.emplace_back(c.get());
+  for (auto& h : list) {
+    if (!keep) return;
+    Component* c = h.get();
+    if (c && c->started_ && c->isActiveAndEnabled()) c->OnContact(contact);
+  }
+}
+
+void Scene::ApplyDestroys(double now) {
+  bool any = false;
+  for (size_t i = 0; i < destroys_.size(); ++i) {
+    auto& d = destroys_[i];
+    if (!d.object) continue;
+    if (d.at > now + 1e-6) continue;
+    GameObject* o = d.object.get();
+    d.object.reset();
+    DestroyNow(*o);
+    any = true;
+  }
+  std::erase_if(destroys_, [](const PendingDestroy& d) { return !d.object; });
+  if (any) Compact();
+}
+
+void Scene::DestroyNow(GameObject& object) {
+  std::vector<GameObject*> all;
+  object.Walk(all);
+  if (GameObject* p = object.parent_.get()) std::erase(p->children_, Handle<GameObject>(&object));
+  for (GameObject* o : all) {
+    for (auto& c : o->components_) {
+      routines_.StopOwnedBy(c.get(), RoutineEnd::Destroyed);
+      c->OnDestroy();
+    }
+    o->destroyQueued_ = true;
+  }
+  dirty_ = true;
+}
+
+void Scene::Compact() {
+  if (!dirty_) return;
+  dirty_ = false;
+  // Deleting releases the slots, so every handle to these objects reads empty.
+  std::vector<std::unique_ptr<GameObject>> keep;
+  keep.reserve(objects_.size());
+  std::vector<std::unique_ptr<GameObject>> dead;
+  for (auto& o : objects_) (o->destroyQueued_ ? dead : keep).push_back(std::move(o));
+  objects_ = std::move(keep);
+  dead.clear();
+  std::erase_if(components_, [](const Handle<Component>& h) { return !h; });
+}
+
+}  // namespace vt

@@ -1,0 +1,119 @@
+#pragma once
+// A scene: the objects one builder function made, their components in creation order,
+// and the timed sequences, tweens and systems (physics...) that live and die with it.
+// Structural changes wait for the walk to end: objects destroyed during a step are
+// removed in the frame's destruction slot; objects made during a step get their first
+// step at the next pending-start pass.
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "platform/engine/object.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/tween.h"
+
+namespace vt {
+
+class Scene;
+using SceneBuilder = std::function<void(Scene&)>;
+
+// A template: a named builder of an object hierarchy, made fresh at each instantiation.
+struct Template {
+  std::string name;
+  std::function<GameObject&(Scene&)> build;
+  explicit operator bool() const { return static_cast<bool>(build); }
+};
+
+template <>
+struct FieldTraits<Template> {
+  static Json Dump(const Template& t) { return t.name; }
+  static bool Set(Template&, const Value&, std::string& err) { return err = "templates cannot be set", false; }
+  static Object* Target(const Template&) { return nullptr; }
+};
+
+// Per-scene services such as the physics world; made on first use, destroyed after the
+// scene's objects.
+class SceneSystem {
+ public:
+  virtual ~SceneSystem() = default;
+  virtual void PhysicsStep(double /*dt*/) {}
+};
+
+class Scene {
+ public:
+  explicit Scene(std::string name);
+  ~Scene();
+
+  const std::string& name() const { return name_; }
+
+  GameObject& Create(std::string name, GameObject* parent = nullptr);
+  GameObject& Instantiate(const Template& tmpl, glm::vec3 position, glm::quat rotation = {1, 0, 0, 0},
+                          GameObject* parent = nullptr);
+  // Queued; takes effect in the frame's destruction slot once `delay` seconds have passed.
+  void Destroy(GameObject& object, double delay = 0);
+
+  GameObject* Find(std::string_view name) const;
+  const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+  const std::vector<Handle<Component>>& components() const { return components_; }
+  template <class T>
+  std::vector<T*> All() const {
+    std::vector<T*> out;
+    for (auto& h : components_)
+      if (auto* t = dynamic_cast<T*>(h.get())) out.push_back(t);
+    return out;
+  }
+
+  RoutineScheduler& routines() { return routines_; }
+  Tweens& tweens() { return tweens_; }
+
+  template <class S>
+  S& System() {
+    for (auto& [type, sys] : systems_)
+      if (type == std::type_index(typeid(S))) return static_cast<S&>(*sys);
+    systems_.emplace_back(std::type_index(typeid(S)), std::make_unique<S>(*this));
+    return static_cast<S&>(*systems_.back().second);
+  }
+  template <class S>
+  S* FindSystem() const {
+    for (auto& [type, sys] : systems_)
+      if (type == std::type_index(typeid(S))) return static_cast<S*>(sys.get());
+    return nullptr;
+  }
+
+  // While building, creation steps wait until EndBuild so fields can be set first.
+  void BeginBuild() { ++building_; }
+  void EndBuild();
+
+  // Frame steps, called by the engine in its order.
+  void RunPendingStarts();
+  void RunFrameSteps();
+  void RunPhysicsStep(double dt);
+  void ApplyDestroys(double now);
+  void DispatchContact(GameObject& self, const Contact& contact);
+
+ private:
+  friend class GameObject;
+  void Register(Component* c);
+  void RunCreates();
+  void DestroyNow(GameObject& object);
+  void Compact();
+
+  std::string name_;
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<Handle<Component>> components_;
+  std::vector<Handle<Component>> pendingCreate_;
+  struct PendingDestroy {
+    Handle<GameObject> object;
+    double at;
+  };
+  std::vector<PendingDestroy> destroys_;
+  RoutineScheduler routines_;
+  Tweens tweens_;
+  std::vector<std::pair<std::type_index, std::unique_ptr<SceneSystem>>> systems_;
+  int building_ = 0;
+  bool dirty_ = false;
+};
+
+}  // namespace vt

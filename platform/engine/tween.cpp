@@ -1,0 +1,156 @@
+#include "platform/engine/tween.h"
+
+#include <tweeny/easing.h>
+
+#include <algorithm>
+
+#include "platform/engine/object.h"
+
+namespace vt {
+
+float Evaluate(Ease ease, float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  using namespace tweeny;
+  switch (ease) {
+    case Ease::Linear: return t;
+    case Ease::ElasticOut: return easing::elasticOut.run(t, 0.0f, 1.0f);
+    case Ease::BackIn: return easing::backIn.run(t, 0.0f, 1.0f);
+    case Ease::BackOut: return easing::backOut.run(t, 0.0f, 1.0f);
+    case Ease::BounceIn: return easing::bounceIn.run(t, 0.0f, 1.0f);
+    case Ease::BounceOut: return easing::bounceOut.run(t, 0.0f, 1.0f);
+    case Ease::CircIn: return easing::circularIn.run(t, 0.0f, 1.0f);
+    case Ease::QuintOut: return easing::quinticOut.run(t, 0.0f, 1.0f);
+  }
+  return t;
+}
+
+Tween& Tweens::Make(GameObject& o, double duration, std::function<glm::vec4()> read,
+                    std::function<void(glm::vec4)> write, glm::vec4 to) {
+  auto t = std::make_unique<Tween>();
+  t->id_ = next_++;
+  t->target_ = Handle<GameObject>(o);
+  t->duration_ = duration;
+  t->read_ = std::move(read);
+  t->write_ = std::move(write);
+  t->to_ = to;
+  t->from_ = t->read_ ? t->read_() : glm::vec4(0);
+  list_.push_back(std::move(t));
+  return *list_.back();
+}
+
+namespace {
+glm::vec4 V4(glm::vec3 v) { return {v, 0}; }
+}  // namespace
+
+Tween& Tweens::Move(GameObject& o, glm::vec3 to, double d) {
+  Handle<GameObject> h(o);
+  return Make(o, d, [h] { return V4(h->position()); }, [h](glm::vec4 v) { h->SetPosition(glm::vec3(v)); }, V4(to));
+}
+Tween& Tweens::MoveX(GameObject& o, float to, double d) {
+  Handle<GameObject> h(o);
+  return Make(o, d, [h] { return glm::vec4(h->position().x); },
+              [h](glm::vec4 v) { auto p = h->position(); p.x = v.x; h->SetPosition(p); }, glm::vec4(to));
+}
+Tween& Tweens::MoveY(GameObject& o, float to, double d) {
+  Handle<GameObject> h(o);
+  return Make(o, d, [h] { return glm::vec4(h->position().y); },
+              [h](glm::vec4 v) { auto p = h->position(); p.y = v.x; h->SetPosition(p); }, glm::vec4(to));
+}
+Tween& Tweens::MoveLocal(GameObject& o, glm::vec3 to, double d) {
+  Handle<GameObject> h(o);
+  return Make(o, d, [h] { return V4(h->localPosition); }, [h](glm::vec4 v) { h->localPosition = glm::vec3(v); }, V4(to));
+}
+Tween& Tweens::MoveLocalX(GameObject& o, float to, double d) {
+  Handle<GameObject> h(o);
+  return Make(o, d, [h] { return glm::vec4(h->localPosition.x); }, [h](glm::vec4 v) { h->localPosition.x = v.x; }, glm::vec4(to));
+}
+Tween& Tweens::MoveLocalY(GameObject& o, float to, double d) {
+  Handle<GameObject> h(o);
+  return Make(o, d, [h] { return glm::vec4(h->localPosition.y); }, [h](glm::vec4 v) { h->localPosition.y = v.x; }, glm::vec4(to));
+}
+Tween& Tweens::MoveLocalZ(GameObject& o, float to, double d) {
+  Handle<GameObject> h(o);
+  return Make(o, d, [h] { return glm::vec4(h->localPosition.z); }, [h](glm::vec4 v) { h->localPosition.z = v.x; }, glm::vec4(to));
+}
+Tween& Tweens::Scale(GameObject& o, glm::vec3 to, double d) {
+  Handle<GameObject> h(o);
+  return Make(o, d, [h] { return V4(h->localScale); }, [h](glm::vec4 v) { h->localScale = glm::vec3(v); }, V4(to));
+}
+Tween& Tweens::RotateZ(GameObject& o, float to, double d) {
+  Handle<GameObject> h(o);
+  return Make(o, d, [h] { return glm::vec4(h->localEuler().z); },
+              [h](glm::vec4 v) { auto e = h->localEuler(); e.z = v.x; h->SetLocalEuler(e); }, glm::vec4(to));
+}
+Tween& Tweens::Value(GameObject& owner, float from, float to, double d, std::function<void(float)> set) {
+  Tween& t = Make(owner, d, nullptr, [set = std::move(set)](glm::vec4 v) { set(v.x); }, glm::vec4(to));
+  t.from_ = glm::vec4(from);
+  return t;
+}
+Tween& Tweens::DelayedCall(GameObject& owner, double seconds, std::function<void()> fn) {
+  Tween& t = Make(owner, 0, nullptr, nullptr, glm::vec4(0));
+  t.isCall_ = true;
+  t.onComplete_ = std::move(fn);
+  t.delay(seconds);
+  return t;
+}
+
+void Tweens::Cancel(TweenId id) {
+  for (auto& t : list_)
+    if (t->id_ == id) t->done_ = true;
+}
+
+void Tweens::CancelAll(const GameObject& target) {
+  for (auto& t : list_)
+    if (t->target_.get() == &target) t->done_ = true;
+}
+
+bool Tweens::IsRunning(TweenId id) const {
+  for (auto& t : list_)
+    if (t->id_ == id) return !t->done_;
+  return false;
+}
+
+void Tweens::Update(double dt) {
+  constexpr double kEps = 1e-6;
+  const size_t n = list_.size();  // tweens made by callbacks start next frame
+  for (size_t i = 0; i < n; ++i) {
+    Tween* t = list_[i].get();
+    if (t->done_) continue;
+    if (!t->target_) {
+      t->done_ = true;
+      continue;
+    }
+    double step = dt;
+    if (!t->started_) {
+      t->delay_ -= step;
+      if (t->delay_ > kEps) continue;
+      step = -t->delay_;
+      if (step < 0) step = 0;
+      t->started_ = true;
+      if (t->read_) t->from_ = t->read_();
+    }
+    if (t->isCall_) {
+      t->done_ = true;
+      if (t->onComplete_) t->onComplete_();
+      continue;
+    }
+    t->elapsed_ += step;
+    const bool end = t->duration_ <= 0 || t->elapsed_ >= t->duration_ - kEps;
+    const float k = end ? 1.0f : static_cast<float>(t->elapsed_ / t->duration_);
+    const glm::vec4 a = t->forward_ ? t->from_ : t->to_;
+    const glm::vec4 b = t->forward_ ? t->to_ : t->from_;
+    if (t->write_) t->write_(a + (b - a) * Evaluate(t->ease_, k));
+    if (!end) continue;
+    if (t->pingPong_) {
+      t->forward_ = !t->forward_;
+      t->elapsed_ = 0;
+      continue;
+    }
+    t->done_ = true;
+    // The callback may make new tweens; `t` stays valid because list_ holds pointers.
+    if (t->onComplete_ && t->target_) t->onComplete_();
+  }
+  std::erase_if(list_, [](const std::unique_ptr<Tween>& t) { return t->done_; });
+}
+
+}  // namespace vt

@@ -1,0 +1,121 @@
+#include "platform/engine/ui.h"
+
+#include <algorithm>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/input.h"
+#include "platform/engine/log.h"
+#include "platform/engine/object.h"
+#include "platform/engine/scene.h"
+
+namespace vt {
+
+namespace {
+glm::vec2 gScreen{1080, 1920};
+}
+
+glm::vec2 ScreenSize() { return gScreen; }
+void SetScreenSize(glm::vec2 size) { gScreen = size; }
+
+void Text::DumpInline(Json& j) const {
+  j["text"] = text;
+  j["color"] = FieldTraits<Color>::Dump(color);
+}
+void Text::Describe(Fields& f) { f("text", text)("color", color); }
+
+void Image::SetFill(float amount) { fill_ = std::clamp(amount, 0.0f, 1.0f); }
+void Image::DumpInline(Json& j) const {
+  j["sprite"] = sprite;
+  j["color"] = FieldTraits<Color>::Dump(color);
+  j["fill"] = fill_;
+}
+void Image::Describe(Fields& f) { f("sprite", sprite)("color", color).Computed("fill", [this] { return Json(fill_); }); }
+
+void Slider::SetValue(float v) { value_ = std::clamp(v, 0.0f, 1.0f); }
+void Slider::DumpInline(Json& j) const { j["value"] = value_; }
+void Slider::Describe(Fields& f) { f.Computed("value", [this] { return Json(value_); }); }
+
+std::string Button::binding() const {
+  Component* t = target.get();
+  return std::string(t ? t->TypeName() : "?") + "." + operation;
+}
+
+bool Button::Click() {
+  Component* t = target.get();
+  if (!t) {
+    Logf("ui: button '{}' is bound to {} whose component is gone", gameObject().name, binding());
+    return false;
+  }
+  Fields f;
+  t->Describe(f);
+  const OpInfo* op = f.FindOp(operation);
+  if (!op || op->arity != 0) {
+    Logf("ui: button '{}' is bound to {}, which is not an operation without arguments", gameObject().name, binding());
+    return false;
+  }
+  pressedAt = Engine::Get().time().time;
+  std::string err;
+  return op->call({}, err);
+}
+
+void Button::DumpInline(Json& j) const { j["enabled"] = interactable; }
+void Button::Describe(Fields& f) { f("interactable", interactable)("operation", operation); }
+
+float CanvasScale(glm::vec2 screen) { return std::min(screen.x / kCanvasWidth, screen.y / kCanvasHeight); }
+
+glm::vec2 ScreenToCanvas(glm::vec2 p, glm::vec2 screen) {
+  const float s = CanvasScale(screen);
+  return {(p.x - screen.x * 0.5f) / s, (screen.y * 0.5f - p.y) / s};
+}
+
+glm::vec2 CanvasToScreen(glm::vec2 c, glm::vec2 screen) {
+  const float s = CanvasScale(screen);
+  return {c.x * s + screen.x * 0.5f, screen.y * 0.5f - c.y * s};
+}
+
+namespace {
+
+bool Contains(const GameObject& o, glm::vec2 size, glm::vec2 point) {
+  const glm::vec3 p = o.position();
+  const glm::vec3 s = o.lossyScale();
+  const glm::vec2 half = glm::abs(size * glm::vec2(s)) * 0.5f;
+  return point.x >= p.x - half.x && point.x <= p.x + half.x && point.y >= p.y - half.y && point.y <= p.y + half.y;
+}
+
+void Collect(GameObject& o, glm::vec2 point, Component*& top) {
+  if (!o.activeInHierarchy()) return;
+  for (auto& c : o.components()) {
+    if (!c->enabled()) continue;
+    if (auto* b = dynamic_cast<Button*>(c.get())) {
+      if (Contains(o, b->size, point)) top = b;
+    } else if (auto* img = dynamic_cast<Image*>(c.get())) {
+      if (img->raycastTarget && Contains(o, img->size, point)) top = img;
+    }
+  }
+  for (auto& ch : o.children())
+    if (ch) Collect(*ch, point, top);
+}
+
+Handle<Button> gPressed;
+
+}  // namespace
+
+Button* ButtonAt(Scene& scene, glm::vec2 point) {
+  Component* top = nullptr;
+  for (Canvas* canvas : scene.All<Canvas>()) Collect(canvas->gameObject(), point, top);
+  auto* b = dynamic_cast<Button*>(top);
+  return b && b->interactable ? b : nullptr;
+}
+
+void DispatchUiPointer(Scene& scene, glm::vec2 screen) {
+  Input& in = TheInput();
+  const glm::vec2 point = ScreenToCanvas(in.PointerPosition(), screen);
+  if (in.PointerDown()) gPressed = Handle<Button>(ButtonAt(scene, point));
+  if (in.PointerUp()) {
+    Button* b = gPressed.get();
+    gPressed.reset();
+    if (b && ButtonAt(scene, point) == b) b->Click();
+  }
+}
+
+}  // namespace vt

@@ -1,0 +1,128 @@
+#pragma once
+// UI widgets. UI objects live under an object carrying a Canvas; their positions are in
+// canvas units: a 1080 x 1920 portrait canvas with the origin at its centre, x to the
+// right and y up, scaled uniformly into the letterboxed view. A widget's rectangle is
+// `size` centred on its object's position, scaled by the object's world scale. Drawing
+// follows the hierarchy depth-first, so later siblings and children draw on top.
+#include <functional>
+#include <glm/glm.hpp>
+#include <string>
+
+#include "platform/engine/component.h"
+#include "platform/engine/reflect.h"
+
+namespace vt {
+
+constexpr float kCanvasWidth = 1080.0f;
+constexpr float kCanvasHeight = 1920.0f;
+
+class Canvas : public Component {
+  VT_COMPONENT(Canvas)
+ public:
+  int sortOrder = 0;
+};
+
+// A four-corner colour gradient, multiplied with the text colour when enabled.
+struct ColorGradient {
+  bool enabled = false;
+  Color topLeft, topRight, bottomLeft, bottomRight;
+  bool operator==(const ColorGradient&) const = default;
+};
+
+enum class Font { Title, Numbers };
+enum class Align { Center, Left, Right };
+
+class Text : public Component {
+  VT_COMPONENT(Text)
+ public:
+  std::string text;
+  Color color;
+  ColorGradient gradient;
+  Color outlineColor{0.1f, 0.1f, 0.15f, 1};
+  float outline = 0.1f;  // outline width as a share of the text height
+  Font font = Font::Title;
+  float fontSize = 64;   // canvas units
+  Align align = Align::Center;
+  glm::vec2 size{400, 100};
+  void DumpInline(Json& j) const override;
+  void Describe(Fields& f) override;
+};
+
+// Sprites are named images: a file under assets/sprites/ (without ".png") or one of the
+// renderer's built-in shapes ("ui/rounded", "ui/circle", "ui/white").
+class Image : public Component {
+  VT_COMPONENT(Image)
+ public:
+  std::string sprite = "ui/white";
+  Color color;
+  glm::vec2 size{100, 100};
+  bool filled = false;  // when true, only `fill` of the width is drawn, from the left
+  bool raycastTarget = false;  // catches presses, so buttons behind it cannot be pressed
+  float fill() const { return fill_; }
+  void SetFill(float amount);  // held within [0, 1]
+  void DumpInline(Json& j) const override;
+  void Describe(Fields& f) override;
+
+ private:
+  float fill_ = 1;
+};
+
+class Slider : public Component {
+  VT_COMPONENT(Slider)
+ public:
+  glm::vec2 size{600, 60};
+  Color trackColor{1, 1, 1, 1};
+  std::string trackSprite = "ui/rounded";
+  std::string handleSprite = "ui/circle";
+  Color handleColor{1, 1, 1, 1};
+  float value() const { return value_; }
+  void SetValue(float v);  // held within [0, 1]
+  void DumpInline(Json& j) const override;
+  void Describe(Fields& f) override;
+
+ private:
+  float value_ = 0;
+};
+
+// A button, bound by name to an operation of a component: "Class.Operation".
+class Button : public Component {
+  VT_COMPONENT(Button)
+ public:
+  glm::vec2 size{300, 120};
+  bool interactable = true;  // shown as "enabled" in the dump
+  Handle<Component> target;
+  std::string operation;
+  // A press plays the press animation and calls the operation through its declaration.
+  // False (with a log line) when the target has no such operation.
+  bool Click();
+  void Bind(Component& t, std::string op) {
+    target = Handle<Component>(t);
+    operation = std::move(op);
+  }
+  std::string binding() const;  // "Class.Operation"
+  void DumpInline(Json& j) const override;
+  void Describe(Fields& f) override;
+  // Game time of the last press, for the renderer's press animation (which never touches
+  // the object's own scale, so game tweens on the button keep their values).
+  double pressedAt = -1;
+};
+
+// Screen pixels (top-left origin) to canvas units, for a screen of the given size.
+glm::vec2 ScreenToCanvas(glm::vec2 pixel, glm::vec2 screen);
+glm::vec2 CanvasToScreen(glm::vec2 canvas, glm::vec2 screen);
+float CanvasScale(glm::vec2 screen);  // pixels per canvas unit
+
+// The UI's pointer handling, called once per frame after input: a press on a button
+// that is released over the same button clicks it.
+void DispatchUiPointer(Scene& scene, glm::vec2 screenSize);
+// The topmost interactable, active button under a canvas point, or null.
+Button* ButtonAt(Scene& scene, glm::vec2 canvasPoint);
+
+// Screen size in pixels, set by the backend (headless: 1080 x 1920 unless told otherwise).
+glm::vec2 ScreenSize();
+void SetScreenSize(glm::vec2 size);
+
+}  // namespace vt
+
+VT_ENUM_NAMES(vt::Font, "Title", "Numbers");
+VT_ENUM_NAMES(vt::Align, "Center", "Left", "Right");
