@@ -14,6 +14,7 @@ using testing::PrefsLines;
 struct Backend {
   const char* name;
   std::function<std::unique_ptr<PrefStore>(const testing::TempDir&)> make;
+  friend void PrintTo(const Backend& b, std::ostream* os) { *os << b.name; }
 };
 
 class PrefStoreBehaviour : public ::testing::TestWithParam<Backend> {

@@ -34,6 +34,7 @@ struct Damage {
   const char* name;
   bool keepBackup;
   std::function<void(const std::string& path)> apply;
+  friend void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 };
 
 class StoreRecovery : public ::testing::TestWithParam<Damage> {
