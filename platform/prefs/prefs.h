@@ -9,6 +9,8 @@
 //
 // Outside trouble (a damaged file, a full disk, an unwritable folder) never reaches the
 // caller: it gets one "prefs: ..." log line and the game goes on.
+//
+// Stores are used from the main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
