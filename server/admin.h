@@ -1,0 +1,39 @@
+#pragma once
+// What an operator does to the players, since the game itself never writes them:
+// generated players for a fresh service, CSV import and export, and one player's points.
+//
+// CSV: a header line "id,name,points,skin", then one player per line. Fields holding a
+// comma, a quote or a line break are quoted with '"' and inner quotes doubled. On
+// import a row with a bad id or points is skipped with a log line naming its line; a
+// name is cleaned to what an answer can carry (separators and whitespace dropped, cut to
+// 15 UTF-16 units) and a skin not in the catalogue becomes "base", each with a log line.
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "server/store.h"
+
+namespace vt::server {
+
+// `count` new players with generated ids, names, points and catalogue skins.
+std::vector<Player> GeneratePlayers(size_t count, const std::vector<std::string>& skins, std::mt19937_64& rng);
+
+struct ImportResult {
+  size_t imported = 0;
+  size_t skipped = 0;
+  bool ok = false;  // the rows read were stored
+};
+// Reads players from CSV; only stores when every kept row could be read.
+std::vector<Player> ReadPlayersCsv(std::istream& in, const std::vector<std::string>& skins, size_t* skipped);
+ImportResult ImportCsv(Store& store, std::istream& in, const std::vector<std::string>& skins);
+bool ExportCsv(Store& store, std::ostream& out);
+void WritePlayersCsv(const std::vector<Player>& players, std::ostream& out);
+
+// Parses a 32-bit points value as written by an operator ("1200", "-5").
+std::optional<int32_t> ParsePoints(std::string_view s);
+
+}  // namespace vt::server

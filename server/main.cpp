@@ -1,0 +1,170 @@
+// vortank-service: the game's web service, plus the operator's commands on its players.
+#include <CLI/CLI.hpp>
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "platform/engine/log.h"
+#include "server/admin.h"
+#include "server/board.h"
+#include "server/service.h"
+#include "server/skins.h"
+
+namespace {
+
+using namespace vt::server;
+
+std::string DefaultDatabase() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  std::filesystem::path base = xdg && *xdg ? xdg : (home ? std::filesystem::path(home) / ".local" / "share" : ".");
+  return (base / "vortank" / "service.sqlite").string();
+}
+
+// SQLite creates the file but not its folder.
+void MakeFolderFor(const std::string& database) {
+  if (IsPostgres(database)) return;
+  auto parent = std::filesystem::path(database).parent_path();
+  std::error_code ec;
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+}
+
+int Serve(Store& store, Board& board, const ServiceOptions& options, const std::string& accessLog, size_t seedIfEmpty) {
+  if (seedIfEmpty > 0) {
+    auto count = store.Count();
+    if (count && *count == 0) {
+      auto players = GeneratePlayers(seedIfEmpty, board.Skins(), ThreadRng());
+      if (store.Upsert(players)) vt::Logf("service: empty database seeded with {} players", players.size());
+    }
+  }
+  if (!board.Refresh(true)) vt::Log("service: players could not be loaded; serving generated names until they can");
+
+  // Signals are taken by this thread alone, with sigwait, so no handler runs inside a
+  // worker; every thread started below inherits the mask.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  AccessLog log(accessLog);
+  Service service(board, store, log, options);
+  if (!service.Start()) return 1;
+  int sig = 0;
+  sigwait(&stop, &sig);
+  vt::Logf("service: {} received, stopping", sig == SIGTERM ? "SIGTERM" : "SIGINT");
+  service.Stop();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Vortank web service: the game's name and ranking endpoints.\n"
+               "Without a subcommand it serves; the subcommands manage the players."};
+  app.set_config("--config", "", "Config file (key = value lines, same names as the options)")
+      ->envname("VORTANK_SERVICE_CONFIG");
+  app.option_defaults()->always_capture_default();
+
+  ServiceOptions o;
+  std::string database = DefaultDatabase(), skinsDir, accessLog = "-";
+  size_t topSize = 10, dbConnections = 0, seedIfEmpty = 0;
+  app.add_option("--listen", o.address, "Address to listen on")->envname("VORTANK_SERVICE_LISTEN");
+  app.add_option("--port", o.port, "Port to listen on (0: any free port)")->envname("VORTANK_SERVICE_PORT");
+  app.add_option("--database", database, "SQLite file, or a PostgreSQL URI (postgresql://...)")
+      ->envname("VORTANK_SERVICE_DATABASE");
+  app.add_option("--skins", skinsDir, "Folder of the game's skin records (default: the game's assets/skins)")
+      ->envname("VORTANK_SERVICE_SKINS");
+  app.add_option("--access-log", accessLog, "Request log: a file, - for standard output, off for none")
+      ->envname("VORTANK_SERVICE_ACCESS_LOG");
+  app.add_option("--top-size", topSize, "Rows of the ranking top list (the game's panel shows 10)")
+      ->check(CLI::Range(1, 1000));
+  app.add_option("--threads", o.threads, "Worker threads (0: one per core)");
+  app.add_option("--db-connections", dbConnections, "Database connections (0: one per worker thread, plus one)");
+  app.add_option("--max-connections", o.maxConnections, "Open connections in all");
+  app.add_option("--per-client-connections", o.perClientConnections, "Open connections from one address");
+  app.add_option("--timeout", o.timeoutSeconds, "Seconds before an idle or slow connection is closed")
+      ->check(CLI::Range(1, 3600));
+  app.add_option("--request-memory", o.requestMemory, "Bytes per connection for the request line and headers")
+      ->check(CLI::Range(1024, 1 << 20));
+  app.add_option("--rate-limit", o.rateLimit, "Requests per second from one address (0: no limit)");
+  app.add_option("--rate-burst", o.rateBurst, "Requests one address may send at once");
+  app.add_option("--refresh-ms", o.refreshMs, "How often to look for changed points, in ms")->check(CLI::Range(10, 600000));
+  app.add_option("--seed-if-empty", seedIfEmpty, "On start, add this many generated players to an empty database");
+
+  auto* serve = app.add_subcommand("serve", "Serve the endpoints (the default)");
+  size_t seedCount = 0;
+  uint64_t seedValue = 0;
+  auto* seed = app.add_subcommand("seed", "Add generated players");
+  seed->add_option("count", seedCount, "How many")->required();
+  seed->add_option("--random-seed", seedValue, "Seed of the generator (0: random)");
+  std::string csvPath;
+  auto* import = app.add_subcommand("import", "Insert or replace players from a CSV file (id,name,points,skin)");
+  import->add_option("file", csvPath, "CSV file, - for standard input")->required();
+  auto* exportCmd = app.add_subcommand("export", "Write all players as CSV, most points first");
+  exportCmd->add_option("file", csvPath, "CSV file, - for standard output")->required();
+  std::string playerId;
+  std::string pointsText;
+  auto* setPoints = app.add_subcommand("set-points", "Set one player's ranking points");
+  setPoints->add_option("id", playerId, "Player id")->required();
+  setPoints->add_option("points", pointsText, "Points (a 32-bit integer)")->required();
+  app.require_subcommand(0, 1);
+  app.fallthrough();
+  CLI11_PARSE(app, argc, argv);
+  (void)serve;
+
+  if (skinsDir.empty()) skinsDir = DefaultSkinsDir();
+  auto skins = LoadSkinIds(skinsDir);
+  unsigned threads = o.threads ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+  MakeFolderFor(database);
+  auto store = OpenStore({.database = database, .connections = dbConnections ? dbConnections : threads + 1});
+  if (!store) return 1;
+  Board board(*store, skins, topSize);
+
+  if (*seed) {
+    std::mt19937_64 rng(seedValue ? seedValue : std::random_device{}());
+    auto players = GeneratePlayers(seedCount, skins, rng);
+    if (!store->Upsert(players)) return 1;
+    vt::Logf("service: seeded {} players", players.size());
+    return 0;
+  }
+  if (*import) {
+    std::ifstream file;
+    if (csvPath != "-") {
+      file.open(csvPath);
+      if (!file) {
+        vt::Logf("service: cannot read {}", csvPath);
+        return 1;
+      }
+    }
+    auto r = ImportCsv(*store, csvPath == "-" ? std::cin : file, skins);
+    vt::Logf("service: imported {} players, skipped {} rows", r.imported, r.skipped);
+    return r.ok ? 0 : 1;
+  }
+  if (*exportCmd) {
+    std::ofstream file;
+    if (csvPath != "-") file.open(csvPath);
+    bool ok = (csvPath == "-" || file) && ExportCsv(*store, csvPath == "-" ? std::cout : file);
+    if (!ok) vt::Logf("service: export to {} failed", csvPath);
+    return ok ? 0 : 1;
+  }
+  if (*setPoints) {
+    auto points = ParsePoints(pointsText);
+    if (!points) {
+      vt::Logf("service: \"{}\" is not a 32-bit integer", pointsText);
+      return 2;
+    }
+    switch (store->SetPoints(playerId, *points)) {
+      case SetResult::Done: vt::Logf("service: player {} now has {} points", playerId, *points); return 0;
+      case SetResult::UnknownPlayer: vt::Logf("service: no player with id {}", playerId); return 1;
+      case SetResult::Failed: return 1;
+    }
+  }
+  return Serve(*store, board, o, accessLog, seedIfEmpty);
+}

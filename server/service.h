@@ -1,0 +1,81 @@
+#pragma once
+// The HTTP side of the service: libmicrohttpd's epoll event loop on a pool of worker
+// threads (so slow or idle clients cost a socket, not a thread), the game's two
+// endpoints, /healthz and /readyz, the limits, and the request log.
+//
+//   GET /Vortank/randomName.php?userId=ID  ->  "name|skin"
+//   GET /Vortank/ranking.php?userId=ID     ->  "top list_position/points"
+//   GET /healthz                           ->  200 while the process serves
+//   GET /readyz                            ->  200 when the database answers, else 503
+//
+// Unknown paths answer 404, other methods 405, a bad userId 400, too many requests from
+// one address 429 with Retry-After; all with a short plain-text body.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "server/access_log.h"
+#include "server/board.h"
+#include "server/rate_limit.h"
+#include "server/store.h"
+
+struct MHD_Daemon;
+struct MHD_Connection;
+
+namespace vt::server {
+
+struct ServiceOptions {
+  std::string address = "127.0.0.1";
+  uint16_t port = 8765;             // 0 picks a free port (tests)
+  unsigned threads = 0;             // 0: one per core
+  unsigned maxConnections = 4096;
+  unsigned perClientConnections = 256;
+  unsigned timeoutSeconds = 10;     // an idle or dripping connection is closed after this
+  size_t requestMemory = 16384;     // per connection: request line and headers must fit
+  double rateLimit = 50;            // requests per second per address; 0 switches it off
+  double rateBurst = 100;
+  int refreshMs = 500;              // how often the store's revision is checked
+  int drainMs = 5000;               // how long Stop() waits for requests in flight
+};
+
+class Service {
+ public:
+  Service(Board& board, Store& store, AccessLog& log, ServiceOptions options);
+  ~Service();
+  Service(const Service&) = delete;
+  Service& operator=(const Service&) = delete;
+
+  // Listens and serves; false (with a log line) when the address cannot be bound.
+  bool Start();
+  uint16_t Port() const { return port_; }
+  // Stops accepting, lets requests in flight finish (up to drainMs), then closes.
+  void Stop();
+
+  // Called by libmicrohttpd; public only for its C callbacks.
+  struct Request;
+  Request* Begin(const char* uri);
+  int Handle(MHD_Connection* connection, Request* request, const char* method);
+  void End(Request* request);
+
+ private:
+  void RefreshLoop();
+
+  Board& board_;
+  Store& store_;
+  AccessLog& log_;
+  ServiceOptions options_;
+  RateLimiter limiter_;
+  MHD_Daemon* daemon_ = nullptr;
+  uint16_t port_ = 0;
+  std::atomic<int64_t> inFlight_{0};
+  std::mutex refreshMutex_;
+  std::condition_variable refreshWake_;
+  bool stopping_ = false;
+  std::thread refresher_;
+};
+
+}  // namespace vt::server

@@ -1,0 +1,59 @@
+#pragma once
+// Where players live. Two backends behind one interface: SQLite (embedded, the default)
+// and PostgreSQL (shared by several service instances). Every call is safe from any
+// thread; each backend keeps a pool of connections. Failures are logged once per call
+// with the backend and the operation, and come back as nullopt / false.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vt::server {
+
+struct Player {
+  std::string id;
+  std::string name;
+  int32_t points = 0;
+  std::string skin;
+  bool operator==(const Player&) const = default;
+};
+
+enum class SetResult { Done, UnknownPlayer, Failed };
+
+class Store {
+ public:
+  virtual ~Store() = default;
+  virtual const char* Backend() const = 0;
+  // The database answers a trivial query.
+  virtual bool Ping() = 0;
+  // A number that changes with every write by anyone (another process, another
+  // instance), so readers know when to reload.
+  virtual std::optional<int64_t> Revision() = 0;
+  // Every player, most points first, ties by id.
+  virtual std::optional<std::vector<Player>> LoadRanked() = 0;
+  virtual std::optional<int64_t> Count() = 0;
+  // Inserts or replaces by id, all or nothing.
+  virtual bool Upsert(std::span<const Player> players) = 0;
+  virtual SetResult SetPoints(std::string_view id, int32_t points) = 0;
+};
+
+struct StoreOptions {
+  // A file path for SQLite, or a PostgreSQL URI ("postgresql://...", "postgres://...")
+  // or key=value connection string (one holding "dbname=" or "host=").
+  std::string database;
+  size_t connections = 4;
+  int busyTimeoutMs = 5000;
+};
+
+bool IsPostgres(std::string_view database);
+
+// Opens the backend and creates the schema if missing; nullptr (with a log line) when
+// the database cannot be opened.
+std::unique_ptr<Store> OpenStore(const StoreOptions& options);
+std::unique_ptr<Store> OpenSqliteStore(const StoreOptions& options);
+std::unique_ptr<Store> OpenPostgresStore(const StoreOptions& options);
+
+}  // namespace vt::server

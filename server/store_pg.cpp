@@ -1,0 +1,180 @@
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/engine/log.h"
+#include "server/pool.h"
+#include "server/store.h"
+
+namespace vt::server {
+namespace {
+
+const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS vt_players (id TEXT PRIMARY KEY, name TEXT NOT NULL,"
+    " points INTEGER NOT NULL, skin TEXT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS vt_players_points ON vt_players (points DESC, id);"
+    "CREATE TABLE IF NOT EXISTS vt_meta (key TEXT PRIMARY KEY, value BIGINT NOT NULL);"
+    "INSERT INTO vt_meta (key, value) VALUES ('revision', 0) ON CONFLICT DO NOTHING;";
+
+// An arbitrary key: instances starting together take turns creating the schema, since
+// CREATE ... IF NOT EXISTS alone races on the catalogue.
+const char* kSchemaLock = "SELECT pg_advisory_lock(7317001)";
+const char* kSchemaUnlock = "SELECT pg_advisory_unlock(7317001)";
+
+struct Conn {
+  PGconn* pg = nullptr;
+  ~Conn() { PQfinish(pg); }
+};
+
+class Result {
+ public:
+  explicit Result(PGresult* r) : r_(r) {}
+  ~Result() { PQclear(r_); }
+  Result(const Result&) = delete;
+  PGresult* get() const { return r_; }
+  bool Ok() const {
+    auto s = PQresultStatus(r_);
+    return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
+  }
+  int Rows() const { return PQntuples(r_); }
+  std::string Text(int row, int col) const {
+    return std::string(PQgetvalue(r_, row, col), PQgetlength(r_, row, col));
+  }
+
+ private:
+  PGresult* r_;
+};
+
+class PostgresStore final : public Store {
+ public:
+  bool Open(const StoreOptions& o) {
+    for (size_t i = 0; i < std::max<size_t>(1, o.connections); ++i) {
+      auto c = std::make_unique<Conn>();
+      c->pg = PQconnectdb(o.database.c_str());
+      if (!c->pg || PQstatus(c->pg) != CONNECTION_OK) {
+        Logf("service: postgres cannot connect: {}", Oneline(c->pg ? PQerrorMessage(c->pg) : "out of memory"));
+        return false;
+      }
+      if (i == 0) {
+        bool ok = Exec(*c, kSchemaLock, "create schema") && Exec(*c, kSchema, "create schema");
+        Exec(*c, kSchemaUnlock, "create schema");
+        if (!ok) return false;
+      }
+      pool_.Add(std::move(c));
+    }
+    return true;
+  }
+
+  const char* Backend() const override { return "postgres"; }
+
+  bool Ping() override {
+    auto c = Take();
+    Result r(PQexec(c->pg, "SELECT 1"));
+    return r.Ok();
+  }
+
+  std::optional<int64_t> Revision() override {
+    auto c = Take();
+    Result r(PQexec(c->pg, "SELECT value FROM vt_meta WHERE key = 'revision'"));
+    if (!r.Ok() || r.Rows() != 1) return Fail(*c, "read revision"), std::nullopt;
+    return std::stoll(r.Text(0, 0));
+  }
+
+  std::optional<std::vector<Player>> LoadRanked() override {
+    auto c = Take();
+    Result r(PQexec(c->pg, "SELECT id, name, points, skin FROM vt_players ORDER BY points DESC, id"));
+    if (!r.Ok()) return Fail(*c, "load players"), std::nullopt;
+    std::vector<Player> out;
+    out.reserve(r.Rows());
+    for (int i = 0; i < r.Rows(); ++i)
+      out.push_back({r.Text(i, 0), r.Text(i, 1), static_cast<int32_t>(std::stol(r.Text(i, 2))), r.Text(i, 3)});
+    return out;
+  }
+
+  std::optional<int64_t> Count() override {
+    auto c = Take();
+    Result r(PQexec(c->pg, "SELECT count(*) FROM vt_players"));
+    if (!r.Ok()) return Fail(*c, "count players"), std::nullopt;
+    return std::stoll(r.Text(0, 0));
+  }
+
+  bool Upsert(std::span<const Player> players) override {
+    auto c = Take();
+    if (!Exec(*c, "BEGIN", "upsert")) return false;
+    bool ok = true;
+    for (size_t i = 0; ok && i < players.size(); ++i) {
+      const Player& p = players[i];
+      std::string points = std::to_string(p.points);
+      const char* values[] = {p.id.c_str(), p.name.c_str(), points.c_str(), p.skin.c_str()};
+      Result r(PQexecParams(c->pg,
+                            "INSERT INTO vt_players (id, name, points, skin) VALUES ($1, $2, $3::integer, $4)"
+                            " ON CONFLICT (id) DO UPDATE SET name = excluded.name, points = excluded.points,"
+                            " skin = excluded.skin",
+                            4, nullptr, values, nullptr, nullptr, 0));
+      ok = r.Ok();
+    }
+    ok = ok && Exec(*c, "UPDATE vt_meta SET value = value + 1 WHERE key = 'revision'", "upsert");
+    if (!ok) {
+      Fail(*c, "upsert");
+      Exec(*c, "ROLLBACK", "upsert");
+      return false;
+    }
+    return Exec(*c, "COMMIT", "upsert");
+  }
+
+  SetResult SetPoints(std::string_view id, int32_t points) override {
+    auto c = Take();
+    std::string sid(id), spoints = std::to_string(points);
+    const char* values[] = {spoints.c_str(), sid.c_str()};
+    // One statement, so the revision moves only when a row did.
+    Result r(PQexecParams(c->pg,
+                          "WITH changed AS (UPDATE vt_players SET points = $1::integer WHERE id = $2 RETURNING id)"
+                          " UPDATE vt_meta SET value = value + 1 WHERE key = 'revision'"
+                          " AND EXISTS (SELECT 1 FROM changed) RETURNING value",
+                          2, nullptr, values, nullptr, nullptr, 0));
+    if (!r.Ok()) return Fail(*c, "set points"), SetResult::Failed;
+    return r.Rows() > 0 ? SetResult::Done : SetResult::UnknownPlayer;
+  }
+
+ private:
+  // A connection dropped by the server (restart, fail-over) is re-opened on next use.
+  Pool<Conn>::Lease Take() {
+    auto c = pool_.Take();
+    if (PQstatus(c->pg) != CONNECTION_OK) PQreset(c->pg);
+    return c;
+  }
+  static std::string Oneline(std::string s) {
+    std::replace(s.begin(), s.end(), '\n', ' ');
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+  bool Exec(Conn& c, const char* sql, const char* what) {
+    Result r(PQexec(c.pg, sql));
+    if (r.Ok()) return true;
+    Fail(c, what);
+    return false;
+  }
+  void Fail(Conn& c, const char* what) { Logf("service: postgres {} failed: {}", what, Oneline(PQerrorMessage(c.pg))); }
+
+  Pool<Conn> pool_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> OpenPostgresStore(const StoreOptions& options) {
+  auto store = std::make_unique<PostgresStore>();
+  if (!store->Open(options)) return nullptr;
+  return store;
+}
+
+bool IsPostgres(std::string_view db) {
+  return db.starts_with("postgresql://") || db.starts_with("postgres://") ||
+         db.find("dbname=") != std::string_view::npos || db.find("host=") != std::string_view::npos;
+}
+
+std::unique_ptr<Store> OpenStore(const StoreOptions& options) {
+  return IsPostgres(options.database) ? OpenPostgresStore(options) : OpenSqliteStore(options);
+}
+
+}  // namespace vt::server

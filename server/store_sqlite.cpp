@@ -1,0 +1,174 @@
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "platform/engine/log.h"
+#include "server/pool.h"
+#include "server/store.h"
+
+namespace vt::server {
+namespace {
+
+const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS vt_players (id TEXT PRIMARY KEY, name TEXT NOT NULL,"
+    " points INTEGER NOT NULL, skin TEXT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS vt_players_points ON vt_players (points DESC, id);"
+    "CREATE TABLE IF NOT EXISTS vt_meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+    "INSERT INTO vt_meta (key, value) VALUES ('revision', 0) ON CONFLICT DO NOTHING;";
+
+struct Conn {
+  sqlite3* db = nullptr;
+  ~Conn() { sqlite3_close_v2(db); }
+};
+
+// One prepared statement, finalized on every path out.
+class Stmt {
+ public:
+  Stmt(sqlite3* db, const char* sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+  }
+  ~Stmt() { sqlite3_finalize(stmt_); }
+  explicit operator bool() const { return stmt_ != nullptr; }
+  void Bind(int i, std::string_view s) { sqlite3_bind_text(stmt_, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT); }
+  void Bind(int i, int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
+  int Step() { return sqlite3_step(stmt_); }
+  void Reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  std::string Text(int col) {
+    auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    return p ? std::string(p, sqlite3_column_bytes(stmt_, col)) : std::string();
+  }
+  int64_t Int(int col) { return sqlite3_column_int64(stmt_, col); }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+class SqliteStore final : public Store {
+ public:
+  explicit SqliteStore(std::string path) : path_(std::move(path)) {}
+
+  bool Open(const StoreOptions& o) {
+    for (size_t i = 0; i < std::max<size_t>(1, o.connections); ++i) {
+      auto c = std::make_unique<Conn>();
+      int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+      if (sqlite3_open_v2(path_.c_str(), &c->db, flags, nullptr) != SQLITE_OK) {
+        Logf("service: sqlite cannot open {}: {}", path_, c->db ? sqlite3_errmsg(c->db) : "out of memory");
+        return false;
+      }
+      // Without a busy time-out, two worker threads writing at once fail with
+      // "database is locked" instead of waiting their turn.
+      sqlite3_busy_timeout(c->db, o.busyTimeoutMs);
+      if (!Exec(*c, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", "open")) return false;
+      if (i == 0 && !Exec(*c, kSchema, "create schema")) return false;
+      pool_.Add(std::move(c));
+    }
+    return true;
+  }
+
+  const char* Backend() const override { return "sqlite"; }
+
+  bool Ping() override {
+    auto c = pool_.Take();
+    Stmt s(c->db, "SELECT count(*) FROM vt_meta");
+    return s && s.Step() == SQLITE_ROW;
+  }
+
+  std::optional<int64_t> Revision() override {
+    auto c = pool_.Take();
+    Stmt s(c->db, "SELECT value FROM vt_meta WHERE key = 'revision'");
+    if (!s || s.Step() != SQLITE_ROW) return Fail(*c, "read revision"), std::nullopt;
+    return s.Int(0);
+  }
+
+  std::optional<std::vector<Player>> LoadRanked() override {
+    auto c = pool_.Take();
+    Stmt s(c->db, "SELECT id, name, points, skin FROM vt_players ORDER BY points DESC, id");
+    if (!s) return Fail(*c, "load players"), std::nullopt;
+    std::vector<Player> out;
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW)
+      out.push_back({s.Text(0), s.Text(1), static_cast<int32_t>(s.Int(2)), s.Text(3)});
+    if (rc != SQLITE_DONE) return Fail(*c, "load players"), std::nullopt;
+    return out;
+  }
+
+  std::optional<int64_t> Count() override {
+    auto c = pool_.Take();
+    Stmt s(c->db, "SELECT count(*) FROM vt_players");
+    if (!s || s.Step() != SQLITE_ROW) return Fail(*c, "count players"), std::nullopt;
+    return s.Int(0);
+  }
+
+  bool Upsert(std::span<const Player> players) override {
+    auto c = pool_.Take();
+    if (!Exec(*c, "BEGIN IMMEDIATE", "upsert")) return false;
+    Stmt s(c->db,
+           "INSERT INTO vt_players (id, name, points, skin) VALUES (?1, ?2, ?3, ?4)"
+           " ON CONFLICT (id) DO UPDATE SET name = excluded.name, points = excluded.points, skin = excluded.skin");
+    bool ok = static_cast<bool>(s);
+    for (size_t i = 0; ok && i < players.size(); ++i) {
+      const Player& p = players[i];
+      s.Bind(1, p.id);
+      s.Bind(2, p.name);
+      s.Bind(3, static_cast<int64_t>(p.points));
+      s.Bind(4, p.skin);
+      ok = s.Step() == SQLITE_DONE;
+      s.Reset();
+    }
+    ok = ok && Exec(*c, "UPDATE vt_meta SET value = value + 1 WHERE key = 'revision'", "upsert");
+    if (!ok) {
+      Fail(*c, "upsert");
+      Exec(*c, "ROLLBACK", "upsert");
+      return false;
+    }
+    return Exec(*c, "COMMIT", "upsert");
+  }
+
+  SetResult SetPoints(std::string_view id, int32_t points) override {
+    auto c = pool_.Take();
+    if (!Exec(*c, "BEGIN IMMEDIATE", "set points")) return SetResult::Failed;
+    Stmt s(c->db, "UPDATE vt_players SET points = ?1 WHERE id = ?2");
+    bool ok = static_cast<bool>(s);
+    if (ok) {
+      s.Bind(1, static_cast<int64_t>(points));
+      s.Bind(2, id);
+      ok = s.Step() == SQLITE_DONE;
+    }
+    bool found = ok && sqlite3_changes(c->db) > 0;
+    ok = ok && (!found || Exec(*c, "UPDATE vt_meta SET value = value + 1 WHERE key = 'revision'", "set points"));
+    if (!ok) {
+      Fail(*c, "set points");
+      Exec(*c, "ROLLBACK", "set points");
+      return SetResult::Failed;
+    }
+    if (!Exec(*c, "COMMIT", "set points")) return SetResult::Failed;
+    return found ? SetResult::Done : SetResult::UnknownPlayer;
+  }
+
+ private:
+  bool Exec(Conn& c, const char* sql, const char* what) {
+    char* err = nullptr;
+    if (sqlite3_exec(c.db, sql, nullptr, nullptr, &err) == SQLITE_OK) return true;
+    Logf("service: sqlite {} failed on {}: {}", what, path_, err ? err : "?");
+    sqlite3_free(err);
+    return false;
+  }
+  void Fail(Conn& c, const char* what) { Logf("service: sqlite {} failed on {}: {}", what, path_, sqlite3_errmsg(c.db)); }
+
+  std::string path_;
+  Pool<Conn> pool_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> OpenSqliteStore(const StoreOptions& options) {
+  auto store = std::make_unique<SqliteStore>(options.database);
+  if (!store->Open(options)) return nullptr;
+  return store;
+}
+
+}  // namespace vt::server
