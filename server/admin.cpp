@@ -65,7 +65,8 @@ std::string Quote(const std::string& s) {
 std::optional<int32_t> ParsePoints(std::string_view s) {
   int32_t v = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
+  // Never negative: a '-' in the points would split the ranking answer's entries.
+  if (ec != std::errc() || end != s.data() + s.size() || s.empty() || v < 0) return std::nullopt;
   return v;
 }
 

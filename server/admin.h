@@ -33,7 +33,8 @@ ImportResult ImportCsv(Store& store, std::istream& in, const std::vector<std::st
 bool ExportCsv(Store& store, std::ostream& out);
 void WritePlayersCsv(const std::vector<Player>& players, std::ostream& out);
 
-// Parses a 32-bit points value as written by an operator ("1200", "-5").
+// Parses points as written by an operator: 0 to 2^31-1; a negative count cannot go into a
+// ranking answer, where '-' separates entries.
 std::optional<int32_t> ParsePoints(std::string_view s);
 
 }  // namespace vt::server

@@ -52,7 +52,8 @@ std::shared_ptr<const Snapshot> Board::Build(int64_t revision, std::vector<Playe
   for (auto& p : players) {
     // Rows may have been written by hand; what goes out must still parse.
     auto name = CleanName(p.name);
-    if (!name || *name != p.name || !IsAnswerToken(p.skin)) ++repaired;
+    if (!name || *name != p.name || !IsAnswerToken(p.skin) || p.points < 0) ++repaired;
+    p.points = std::max(p.points, 0);
     p.name = name ? *name : "Player";
     if (!IsAnswerToken(p.skin)) p.skin = "base";
   }

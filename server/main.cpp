@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   std::string pointsText;
   auto* setPoints = app.add_subcommand("set-points", "Set one player's ranking points");
   setPoints->add_option("id", playerId, "Player id")->required();
-  setPoints->add_option("points", pointsText, "Points (a 32-bit integer)")->required();
+  setPoints->add_option("points", pointsText, "Points, 0 to 2147483647")->required();
   app.require_subcommand(0, 1);
   app.fallthrough();
   CLI11_PARSE(app, argc, argv);
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   if (*setPoints) {
     auto points = ParsePoints(pointsText);
     if (!points) {
-      vt::Logf("service: \"{}\" is not a 32-bit integer", pointsText);
+      vt::Logf("service: \"{}\" is not a points count (0 to 2147483647)", pointsText);
       return 2;
     }
     switch (store->SetPoints(playerId, *points)) {

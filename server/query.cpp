@@ -46,12 +46,12 @@ bool IsValidUserId(std::string_view id) {
 
 Target ParseTarget(std::string_view raw) {
   Target t;
+  size_t q = raw.find('?');
+  t.path = raw.substr(0, q);
   if (raw.size() > kMaxTargetBytes) {
     t.error = "request target too long";
     return t;
   }
-  size_t q = raw.find('?');
-  t.path = raw.substr(0, q);
   if (q == std::string_view::npos) {
     t.ok = true;
     return t;

@@ -104,7 +104,7 @@ inline const std::vector<Player>& RoundTripPlayers() {
       {"p-accents", "Zo\xC3\xAB" "Ren\xC3\xA9" "e", 1300, "base"},
       {"p-cjk", "\xE6\x9D\x8E\xE5\xB0\x8F\xE9\xBE\x8D", 1200, "red"},
       {"p-emoji", "\xF0\x9F\x90\xAF" "Tiger", 1100, "gold"},
-      {"p-negative", "Unlucky", -40, "base"},
+      {"p-low", "Unlucky", 1, "base"},
       {"p-marks", "O'Neil,Jr.<b>", 900, "base"},
       {"p.zero:1", "Nobody", 0, "base"},
   };

@@ -1,0 +1,21 @@
+#pragma once
+// A bare loopback HTTP/1.1 client for the service's tests: sends exactly the bytes given,
+// so malformed requests reach the server as written.
+#include <cstdint>
+#include <string>
+
+namespace vt::server::testing {
+
+struct HttpReply {
+  int status = 0;  // 0: no answer (connection refused or closed without a reply)
+  std::string head, body;
+};
+
+// Sends `raw` on a fresh connection and reads until the server closes it.
+HttpReply SendRaw(uint16_t port, const std::string& raw);
+// GET `target` with "Connection: close".
+HttpReply Get(uint16_t port, const std::string& target);
+// A connected socket, for half-open connections; -1 on failure.
+int Connect(uint16_t port);
+
+}  // namespace vt::server::testing

@@ -1,0 +1,138 @@
+// Names, skins, CSV and the rate limiter: the service's rules on outside data.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "menus/answers.h"
+#include "platform/engine/log.h"
+#include "server/admin.h"
+#include "server/names.h"
+#include "server/rate_limit.h"
+#include "server/skins.h"
+
+namespace vt::server {
+namespace {
+
+TEST(CleanName, KeepsOnlyWhatAnAnswerCarries) {
+  struct Case { const char* name; std::string in; std::optional<std::string> want; };
+  const Case cases[] = {
+      {"plain", "Lucas77", "Lucas77"},
+      {"separators dropped", "a|b-c_d/e", "abcde"},
+      {"whitespace dropped", " Big\tBoss\n\xC2\xA0", "BigBoss"},
+      {"control bytes dropped", "A\x01\x7F" "B", "AB"},
+      {"cut to 15 units", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNO"},
+      {"pair not split", "ABCDEFGHIJKLMN\xF0\x9F\x90\xAF", "ABCDEFGHIJKLMN"},
+      {"invalid UTF-8 replaced", "A\xFF", "A\xEF\xBF\xBD"},
+      {"nothing left", " |-_/ ", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CleanName(c.in), c.want);
+  }
+}
+
+TEST(GenerateName, AlwaysFitsAnAnswer) {
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 2000; ++i) {
+    std::string n = GenerateName(rng);
+    ASSERT_TRUE(IsAnswerToken(n)) << n;
+    ASSERT_EQ(CleanName(n), n);
+  }
+}
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vt-names-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    log::SetTerminal(false);
+    log::ClearRecorded();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void Write(const std::string& file, const std::string& text) { std::ofstream(dir_ / file) << text; }
+  std::filesystem::path dir_;
+};
+
+using SkinIds = TempDir;
+
+TEST_F(SkinIds, ReadInOrderSkippingBadRecords) {
+  Write("b.json", R"({"id": "gold", "orderId": 2})");
+  Write("a.json", R"({"id": "base", "orderId": 0, "price": 0})");
+  Write("c.json", R"({"id": "red", "orderId": 1})");
+  Write("broken.json", "{ not json");
+  Write("noid.json", R"({"orderId": 3})");
+  Write("sep.json", R"({"id": "a|b", "orderId": 4})");
+  Write("notes.txt", "not a record");
+  EXPECT_EQ(LoadSkinIds(dir_.string()), (std::vector<std::string>{"base", "red", "gold"}));
+  EXPECT_TRUE(log::Contains("broken.json"));
+  EXPECT_TRUE(log::Contains("noid.json"));
+  EXPECT_TRUE(log::Contains("sep.json"));
+}
+
+TEST_F(SkinIds, EmptyOrMissingFolderFallsBackToBase) {
+  EXPECT_EQ(LoadSkinIds(dir_.string()), std::vector<std::string>{"base"});
+  EXPECT_EQ(LoadSkinIds((dir_ / "missing").string()), std::vector<std::string>{"base"});
+  EXPECT_TRUE(log::Contains("using the single skin \"base\""));
+}
+
+TEST(PlayersCsv, WriteThenReadGivesThePlayersBack) {
+  std::vector<Player> players = {
+      {"a1", "O'Neil,Jr.", 10, "base"},
+      {"b2", "Say\"Hi\"", 3, "red"},
+      {"c3", "\xE6\x9D\x8E\xE5\xB0\x8F", 2147483647, "gold"},
+  };
+  std::stringstream csv;
+  WritePlayersCsv(players, csv);
+  size_t skipped = 99;
+  EXPECT_EQ(ReadPlayersCsv(csv, {"base", "red", "gold"}, &skipped), players);
+  EXPECT_EQ(skipped, 0u);
+}
+
+TEST(PlayersCsv, BadRowsSkippedOrRepairedWithALine) {
+  log::SetTerminal(false);
+  log::ClearRecorded();
+  std::stringstream csv(
+      "id,name,points,skin\r\n"
+      "ok1,Ann,5,base\r\n"
+      "bad id,Bo,5,base\n"
+      "ok2,Cy,lots,base\n"
+      "ok3,Di,99999999999,base\n"
+      "ok7,Neg,-5,base\n"
+      "ok4,\"Ed|-_/ward\",7,nosuch\n"
+      "ok5,,1,base\n"
+      "ok6,Fay\n"
+      "\n"
+      "ok1,Again,1,base\n");
+  size_t skipped = 0;
+  auto got = ReadPlayersCsv(csv, {"base"}, &skipped);
+  EXPECT_EQ(got, (std::vector<Player>{{"ok1", "Ann", 5, "base"}, {"ok4", "Edward", 7, "base"}}));
+  EXPECT_EQ(skipped, 7u);
+  EXPECT_TRUE(log::Contains("import line 3: bad id"));
+  EXPECT_TRUE(log::Contains("import line 4: bad points"));
+  EXPECT_TRUE(log::Contains("import line 7: skin"));
+  EXPECT_TRUE(log::Contains("import line 11: id repeated"));
+}
+
+TEST(RateLimiter, BurstThenRateThenRetryAfter) {
+  using namespace std::chrono_literals;
+  RateLimiter limiter(2.0, 3.0);
+  auto t0 = RateLimiter::Clock::time_point{} + 1000s;
+  const std::string a = "\x7f\0\0\x01", b = "\x0a\0\0\x02";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(limiter.Check(a, t0), 0) << i;
+  EXPECT_EQ(limiter.Check(a, t0), 1) << "half a second to the next token rounds up to 1";
+  EXPECT_EQ(limiter.Check(b, t0), 0) << "other addresses have their own bucket";
+  EXPECT_EQ(limiter.Check(a, t0 + 500ms), 0);
+  EXPECT_NE(limiter.Check(a, t0 + 500ms), 0);
+  EXPECT_EQ(RateLimiter(0, 1).Check(a, t0), 0) << "a rate of 0 is off";
+  RateLimiter slow(0.1, 1);
+  slow.Check(a, t0);
+  EXPECT_EQ(slow.Check(a, t0), 10);
+}
+
+}  // namespace
+}  // namespace vt::server
