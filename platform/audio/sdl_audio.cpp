@@ -1,0 +1,162 @@
+#include "platform/audio/sdl_audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/audio/backend.h"
+#include "platform/engine/log.h"
+
+namespace vt {
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kVoices = 8;     // reserved channels 0..7, one per source that uses Play
+constexpr int kOneShots = 24;  // channels 8.. layer the one-shots
+constexpr int kOneShotGroup = 1;
+
+int MixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+
+void Put16(std::string& s, uint16_t v) { s.push_back(char(v & 0xff)), s.push_back(char(v >> 8)); }
+void Put32(std::string& s, uint32_t v) { Put16(s, uint16_t(v & 0xffff)), Put16(s, uint16_t(v >> 16)); }
+
+// Our clips are mono at their own rate; SDL_mixer converts a WAV to the device format, so
+// the clip goes through it as one rather than through a hand-written converter.
+Mix_Chunk* MakeChunk(const AudioClip& clip) {
+  const uint32_t bytes = static_cast<uint32_t>(clip.samples.size() * 2);
+  std::string wav = "RIFF";
+  Put32(wav, 36 + bytes);
+  wav += "WAVEfmt ";
+  Put32(wav, 16), Put16(wav, 1), Put16(wav, 1), Put32(wav, uint32_t(clip.sampleRate));
+  Put32(wav, uint32_t(clip.sampleRate) * 2), Put16(wav, 2), Put16(wav, 16);
+  wav += "data";
+  Put32(wav, bytes);
+  const size_t at = wav.size();
+  wav.resize(at + bytes);
+  for (size_t i = 0; i < clip.samples.size(); ++i) {
+    const auto v = static_cast<uint16_t>(clip.samples[i]);
+    wav[at + 2 * i] = char(v & 0xff);
+    wav[at + 2 * i + 1] = char(v >> 8);
+  }
+  return Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+}
+
+Mix_Chunk* ChunkOf(const AudioClip& clip) {
+  if (clip.samples.empty()) return nullptr;
+  if (!clip.deviceData) {
+    Mix_Chunk* chunk = MakeChunk(clip);
+    if (!chunk) {
+      Logf("audio: cannot prepare sound '{}' for the device: {}", clip.name, Mix_GetError());
+      return nullptr;
+    }
+    // deviceData is shared with the cached clip; mutable on purpose, filled once.
+    const_cast<AudioClip&>(clip).deviceData = std::shared_ptr<void>(chunk, [](void* c) {
+      Mix_FreeChunk(static_cast<Mix_Chunk*>(c));
+    });
+  }
+  return static_cast<Mix_Chunk*>(clip.deviceData.get());
+}
+
+class SdlAudio : public AudioBackend {
+ public:
+  void PlayOneShot(const AudioClip& clip, float volume) override {
+    Mix_Chunk* chunk = ChunkOf(clip);
+    if (!chunk || paused_) return;
+    int ch = Mix_GroupAvailable(kOneShotGroup);
+    if (ch < 0) {
+      // Every channel busy: the oldest one-shot has had its moment.
+      ch = Mix_GroupOldest(kOneShotGroup);
+      if (ch < 0) return;
+      Mix_HaltChannel(ch);
+    }
+    // The channel is idle, so its volume can be set before it starts.
+    Mix_Volume(ch, MixVolume(volume));
+    Mix_PlayChannel(ch, chunk, 0);
+  }
+
+  int AcquireVoice() override {
+    for (int i = 0; i < kVoices; ++i)
+      if (!taken_[i]) {
+        taken_[i] = true;
+        return i;
+      }
+    Logf("audio: all {} looping channels are taken; a source stays silent", kVoices);
+    return -1;
+  }
+
+  void ReleaseVoice(int voice) override {
+    if (!Valid(voice)) return;
+    Mix_HaltChannel(voice);
+    taken_[voice] = false;
+  }
+
+  void PlayVoice(int voice, const AudioClip& clip, float volume, bool loop) override {
+    if (!Valid(voice)) return;
+    Mix_HaltChannel(voice);
+    Mix_Chunk* chunk = ChunkOf(clip);
+    if (!chunk) return;
+    Mix_Volume(voice, MixVolume(volume));
+    Mix_PlayChannel(voice, chunk, loop ? -1 : 0);
+    if (paused_) Mix_Pause(voice);
+  }
+
+  void SetVoiceVolume(int voice, float volume) override {
+    if (Valid(voice)) Mix_Volume(voice, MixVolume(volume));
+  }
+  void StopVoice(int voice) override {
+    if (Valid(voice)) Mix_HaltChannel(voice);
+  }
+  bool VoicePlaying(int voice) const override { return Valid(voice) && Mix_Playing(voice) != 0; }
+  void SetMasterVolume(float volume) override { Mix_MasterVolume(MixVolume(volume)); }
+  void SetPaused(bool paused) override {
+    paused_ = paused;
+    if (paused) Mix_Pause(-1);
+    else Mix_Resume(-1);
+  }
+
+ private:
+  static bool Valid(int voice) { return voice >= 0 && voice < kVoices; }
+  bool taken_[kVoices] = {};
+  bool paused_ = false;
+};
+
+bool deviceOpen = false;
+
+}  // namespace
+
+bool OpenAudioDevice() {
+  if (deviceOpen) return true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    Logf("audio: no audio subsystem ({}); the game plays silent", SDL_GetError());
+    return false;
+  }
+  // allowed_changes 0: SDL converts to exactly this format, whatever the hardware wants.
+  if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+    Logf("audio: cannot open the audio device ({}); the game plays silent", Mix_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  Mix_AllocateChannels(kVoices + kOneShots);
+  Mix_ReserveChannels(kVoices);
+  Mix_GroupChannels(kVoices, kVoices + kOneShots - 1, kOneShotGroup);
+  deviceOpen = true;
+  SetAudioBackend(std::make_unique<SdlAudio>());
+  return true;
+}
+
+void CloseAudioDevice() {
+  if (!deviceOpen) return;
+  Mix_HaltChannel(-1);
+  SetAudioBackend(nullptr);
+  Mix_CloseAudio();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  deviceOpen = false;
+}
+
+void SetAudioPaused(bool paused) { Audio().SetPaused(paused); }
+
+}  // namespace vt
