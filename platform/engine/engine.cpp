@@ -83,7 +83,7 @@ void Engine::Frame(double realDelta) {
     mark("routines");
     scene_->routines().Step(time_.time, time_.frame);
     mark("tweens");
-    scene_->tweens().Update(time_.deltaTime);
+    scene_->tweens().Update(time_.deltaTime, time_.frame);
     mark("destroy");
     scene_->ApplyDestroys(time_.time);
   }

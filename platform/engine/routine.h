@@ -91,7 +91,8 @@ struct WaitAwaiter {
   WaitKind kind;
   double seconds = 0;
   std::function<bool()> until;
-  bool await_ready() const noexcept { return false; }
+  // A condition that already holds does not wait at all.
+  bool await_ready() const { return kind == WaitKind::Until && until && until(); }
   void await_suspend(Routine::CoHandle h);
   void await_resume() const noexcept {}
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/engine.h"
 #include "platform/engine/object.h"
 
 namespace vt {
@@ -34,6 +35,7 @@ Tween& Tweens::Make(GameObject& o, double duration, std::function<glm::vec4()> r
   t->write_ = std::move(write);
   t->to_ = to;
   t->from_ = t->read_ ? t->read_() : glm::vec4(0);
+  t->createdFrame_ = Engine::Get().time().frame;
   list_.push_back(std::move(t));
   return *list_.back();
 }
@@ -110,7 +112,7 @@ bool Tweens::IsRunning(TweenId id) const {
   return false;
 }
 
-void Tweens::Update(double dt) {
+void Tweens::Update(double dt, int64_t frame) {
   constexpr double kEps = 1e-6;
   const size_t n = list_.size();  // tweens made by callbacks start next frame
   for (size_t i = 0; i < n; ++i) {
@@ -120,6 +122,7 @@ void Tweens::Update(double dt) {
       t->done_ = true;
       continue;
     }
+    if (t->createdFrame_ == frame) continue;
     double step = dt;
     if (!t->started_) {
       t->delay_ -= step;

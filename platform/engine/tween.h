@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include <cstdint>
+
 #include "platform/engine/handle.h"
 
 namespace vt {
@@ -43,6 +45,7 @@ class Tween {
   std::function<void(glm::vec4)> write_;  // applies a value
   std::function<void()> onComplete_;
   bool isCall_ = false;
+  int64_t createdFrame_ = -1;  // a tween counts time from the frame after it was made
 };
 
 class Tweens {
@@ -70,7 +73,7 @@ class Tweens {
   size_t count() const { return list_.size(); }
   bool IsRunning(TweenId id) const;
 
-  void Update(double dt);
+  void Update(double dt, int64_t frame);
 
  private:
   Tween& Make(GameObject& o, double duration, std::function<glm::vec4()> read,

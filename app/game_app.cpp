@@ -1,0 +1,107 @@
+#include "app/game_app.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <thread>
+
+#include "app/scenario/scenario_runner.h"
+#include "app/scenes/scenes.h"
+#include "app/scenes/splash.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/random.h"
+#include "platform/engine/recorder.h"
+#include "platform/engine/settings.h"
+#include "platform/engine/ui.h"
+#include "platform/http/http.h"
+#include "platform/prefs/prefs.h"
+#include "platform/services/ads.h"
+#include "platform/services/review.h"
+#include "platform/services/share.h"
+
+namespace vt {
+namespace {
+
+std::atomic<bool> gStop{false};
+
+void OnSignal(int) { gStop = true; }
+
+// Services hand over their completions on the main thread, at the start of each frame.
+void InstallEngineHooks() {
+  Engine& e = Engine::Get();
+  e.pollers = {
+      [](double t) { Http().Poll(t); },
+      [](double t) { Ads().Poll(t); },
+      [](double t) { Review().Poll(t); },
+      [](double t) { Sharing().Poll(t); },
+  };
+  e.uiDispatch = [] {
+    if (Scene* s = Engine::Get().scene()) DispatchUiPointer(*s, ScreenSize());
+  };
+  // A full checkpoint at every scene load, so a power loss loses at most the current match.
+  e.onSceneLoaded = {[](const std::string&) { Prefs().Checkpoint(); }};
+}
+
+int RunScenario(const AppOptions& o) {
+  const char* verbose = std::getenv("VT_LOG");
+  log::SetTerminal(verbose && *verbose == '1');
+  scenario::Hooks hooks;
+  hooks.setSplash = [](std::optional<double> s) { SplashAnimation::SetReportOverride(s); };
+  return scenario::RunFile(o.scenario, std::cout, hooks);
+}
+
+bool StartFolders(const AppOptions& o) {
+  bool ok = false;
+  Folders f = ResolveFolders(o.dataDir, ok);
+  SetFolders(f);
+  log::OpenFile(f.state + "/vortank.log");
+  if (!ok) {
+    std::cerr << "vortank: cannot make the game's folders (see the lines above); the log is " << f.state
+              << "/vortank.log\n";
+    return false;
+  }
+  Settings& s = MutableSettings();
+  s = LoadSettings(f.config + "/settings.json");
+  if (!o.serviceUrl.empty()) s.serviceUrl = o.serviceUrl;
+  SetPrefs(OpenSqliteStore(f.data + "/prefs.sqlite"));
+  return true;
+}
+
+int RunHeadless() {
+  Engine& e = Engine::Get();
+  e.SetFixedFrames(true);
+  e.LoadScene("boot");
+  using clock = std::chrono::steady_clock;
+  auto next = clock::now();
+  while (!gStop && !TheRecorder().quit) {
+    e.Frame();
+    next += std::chrono::microseconds(16667);
+    std::this_thread::sleep_until(next);
+  }
+  return 0;
+}
+
+}  // namespace
+
+const char* AppVersionString() { return AppVersion(); }
+
+int RunDesktop();  // desktop_main.cpp
+
+int RunApp(const AppOptions& o) {
+  InstallEngineHooks();
+  RegisterScenes();
+  if (!o.scenario.empty()) return RunScenario(o);
+  if (!StartFolders(o)) return 1;
+  Rng().Seed(o.seed ? *o.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  Logf("Vortank {} starting", AppVersion());
+  const int code = o.headless ? RunHeadless() : RunDesktop();
+  Prefs().Checkpoint();
+  Engine::Get().UnloadScene();
+  return code;
+}
+
+}  // namespace vt

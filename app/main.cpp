@@ -1,0 +1,26 @@
+// vortank: the game. With no options it opens the window.
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <iostream>
+
+#include "app/game_app.h"
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Vortank: a duel of two spinning tanks"};
+  vt::AppOptions o;
+  cli.add_flag("--headless", o.headless, "Run without a window or audio device, at 1/60 s frames");
+  cli.add_option("--scenario", o.scenario, "Play a scenario file headless; exit 0 when every expect held")
+      ->check(CLI::ExistingFile);
+  cli.add_option("--seed", o.seed, "Seed of the random generator");
+  cli.add_option("--data-dir", o.dataDir, "Put the config, data, cache and state folders under this folder");
+  cli.add_option("--service", o.serviceUrl, "Base address of the game's web service");
+  bool version = false;
+  cli.add_flag("--version", version, "Print the version and exit");
+  CLI11_PARSE(cli, argc, argv);
+  if (version) {
+    std::cout << "vortank " << vt::AppVersionString() << "\n";
+    return 0;
+  }
+  return vt::RunApp(o);
+}

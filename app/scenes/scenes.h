@@ -1,0 +1,9 @@
+#pragma once
+// The scene builders: they make every object, component and reference of a scene, with
+// values from assets/.
+namespace vt {
+class Scene;
+void BuildBootScene(Scene& scene);
+void BuildGameScene(Scene& scene);
+void RegisterScenes();
+}  // namespace vt

@@ -1,0 +1,127 @@
+#include "platform/engine/settings.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/log.h"
+
+namespace vt {
+namespace fs = std::filesystem;
+
+namespace {
+Folders gFolders;
+Settings gSettings;
+
+std::string XdgDir(const char* var, const char* fallbackUnderHome) {
+  if (const char* v = std::getenv(var); v && *v) return v;
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/" + fallbackUnderHome;
+}
+
+bool Make(const std::string& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) {
+    Logf("folders: cannot make {}: {}", dir, ec.message());
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+Folders ResolveFolders(const std::string& dataDir, bool& ok) {
+  Folders f;
+  if (!dataDir.empty()) {
+    f = {dataDir + "/config", dataDir + "/data", dataDir + "/cache", dataDir + "/state"};
+  } else {
+    f.config = XdgDir("XDG_CONFIG_HOME", ".config") + "/vortank";
+    f.data = XdgDir("XDG_DATA_HOME", ".local/share") + "/vortank";
+    f.cache = XdgDir("XDG_CACHE_HOME", ".cache") + "/vortank";
+    f.state = XdgDir("XDG_STATE_HOME", ".local/state") + "/vortank";
+  }
+  ok = Make(f.config) & Make(f.data) & Make(f.cache) & Make(f.state);
+  return f;
+}
+
+const Folders& TheFolders() { return gFolders; }
+void SetFolders(const Folders& f) { gFolders = f; }
+
+namespace {
+void ApplyEnv(Settings& s) {
+  auto str = [](const char* var, std::string& into) {
+    if (const char* v = std::getenv(var); v && *v) into = v;
+  };
+  auto flag = [](const char* var, bool& into) {
+    if (const char* v = std::getenv(var); v && *v) into = std::string(v) == "1" || std::string(v) == "true";
+  };
+  auto opt = [](const char* var, std::optional<std::string>& into) {
+    if (const char* v = std::getenv(var); v && *v) into = v;
+  };
+  str("VORTANK_SERVICE_URL", s.serviceUrl);
+  str("VORTANK_STORE_URL", s.storeListingUrl);
+  str("VORTANK_MAKER_URL", s.makerStoreUrl);
+  str("VORTANK_ADS_GAME_ID", s.androidGameId);
+  flag("VORTANK_ADS_TEST_MODE", s.adsTestMode);
+  flag("VORTANK_ADS_FAIL_LOADS", s.adsFailLoads);
+  opt("VORTANK_PLAYER_NAME", s.playerName);
+  opt("VORTANK_PLAYER_ID", s.playerId);
+}
+
+template <class T>
+void Read(const nlohmann::json& j, const char* key, T& into, const std::string& path) {
+  if (!j.contains(key)) return;
+  try {
+    into = j.at(key).get<T>();
+  } catch (const std::exception&) {
+    Logf("settings: {} in {} has the wrong type; using {}", key, path, "the default");
+  }
+}
+}  // namespace
+
+Settings LoadSettings(const std::string& path) {
+  Settings s;
+  std::ifstream in(path);
+  if (in) {
+    try {
+      nlohmann::json j = nlohmann::json::parse(in);
+      if (!j.is_object()) throw std::runtime_error("not a JSON object");
+      Read(j, "serviceUrl", s.serviceUrl, path);
+      Read(j, "storeListingUrl", s.storeListingUrl, path);
+      Read(j, "makerStoreUrl", s.makerStoreUrl, path);
+      Read(j, "androidGameId", s.androidGameId, path);
+      Read(j, "iosGameId", s.iosGameId, path);
+      Read(j, "adsTestMode", s.adsTestMode, path);
+      Read(j, "adsFailLoads", s.adsFailLoads, path);
+      Read(j, "adsVideoSeconds", s.adsVideoSeconds, path);
+      std::string name, id;
+      if (j.contains("playerName")) {
+        Read(j, "playerName", name, path);
+        s.playerName = name;
+      }
+      if (j.contains("playerId")) {
+        Read(j, "playerId", id, path);
+        s.playerId = id;
+      }
+    } catch (const std::exception& e) {
+      Logf("settings: {} is malformed ({}); using the defaults", path, e.what());
+      s = Settings{};
+    }
+  }
+  ApplyEnv(s);
+  gSettings = s;
+  return s;
+}
+
+const Settings& TheSettings() { return gSettings; }
+Settings& MutableSettings() { return gSettings; }
+
+std::string AssetsDir() {
+  if (const char* v = std::getenv("VT_ASSETS_DIR"); v && *v) return v;
+  return VT_SOURCE_ASSETS;
+}
+
+const char* AppVersion() { return VT_VERSION; }
+
+}  // namespace vt

@@ -1,0 +1,52 @@
+#pragma once
+// The app's settings and folders.
+//
+// Folders follow the XDG base directories, each with a vortank/ subfolder made on demand:
+// config (settings.json), data (the preference store), cache (the share picture) and state
+// (the log, crash traces, window size). A data-dir override puts all four under one folder.
+//
+// Settings come from settings.json in the config folder, then environment variables
+// (VORTANK_SERVICE_URL, VORTANK_STORE_URL, VORTANK_MAKER_URL, VORTANK_ADS_GAME_ID,
+// VORTANK_ADS_TEST_MODE, VORTANK_ADS_FAIL_LOADS, VORTANK_PLAYER_NAME, VORTANK_PLAYER_ID),
+// then command-line options. A malformed file is a log line and the defaults.
+#include <optional>
+#include <string>
+
+namespace vt {
+
+struct Folders {
+  std::string config, data, cache, state;
+};
+
+// Resolves the four folders (from the environment, or all under `dataDir` when given) and
+// makes them. A folder that cannot be made is a log line; `ok` reports it.
+Folders ResolveFolders(const std::string& dataDir, bool& ok);
+const Folders& TheFolders();
+void SetFolders(const Folders& f);
+
+struct Settings {
+  std::string serviceUrl = "http://127.0.0.1:8765";
+  std::string storeListingUrl = "https://play.example.com/store/apps/details?id=com.vortank.game";
+  std::string makerStoreUrl = "https://play.example.com/store/apps/dev?id=vortank-studio";
+  std::string androidGameId = "5511000";
+  std::string iosGameId = "5511001";
+  bool adsTestMode = true;
+  bool adsFailLoads = false;        // desktop stand-in: every ad load fails (to try no-reward paths)
+  double adsVideoSeconds = 4;       // desktop stand-in: length of the pretend video
+  std::optional<std::string> playerName;
+  std::optional<std::string> playerId;
+};
+
+// Reads settings.json at `path` (a missing file is fine; a malformed one is a log line)
+// and applies environment overrides.
+Settings LoadSettings(const std::string& path);
+const Settings& TheSettings();
+Settings& MutableSettings();
+
+// The assets folder: VT_ASSETS_DIR when set, else the source tree's assets/.
+std::string AssetsDir();
+
+// The version string the build declares.
+const char* AppVersion();
+
+}  // namespace vt
