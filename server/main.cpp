@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 #include "platform/engine/log.h"
 #include "server/admin.h"
@@ -32,6 +34,22 @@ void MakeFolderFor(const std::string& database) {
   auto parent = std::filesystem::path(database).parent_path();
   std::error_code ec;
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+}
+
+// Environment values go in front of the command line. The last value of an option wins,
+// so the command line beats the environment, and both beat the config file, which only
+// fills options given neither way.
+std::vector<std::string> WithEnvironment(int argc, char** argv) {
+  static const std::pair<const char*, const char*> kEnv[] = {
+      {"VORTANK_SERVICE_CONFIG", "--config"},     {"VORTANK_SERVICE_LISTEN", "--listen"},
+      {"VORTANK_SERVICE_PORT", "--port"},         {"VORTANK_SERVICE_DATABASE", "--database"},
+      {"VORTANK_SERVICE_SKINS", "--skins"},       {"VORTANK_SERVICE_ACCESS_LOG", "--access-log"},
+      {"VORTANK_SERVICE_RATE_LIMIT", "--rate-limit"}};
+  std::vector<std::string> args{argv[0]};
+  for (auto [env, option] : kEnv)
+    if (const char* v = std::getenv(env); v && *v) args.push_back(std::string(option) + "=" + v);
+  args.insert(args.end(), argv + 1, argv + argc);
+  return args;
 }
 
 int Serve(Store& store, Board& board, const ServiceOptions& options, const std::string& accessLog, size_t seedIfEmpty) {
@@ -69,20 +87,17 @@ int main(int argc, char** argv) {
   CLI::App app{"Vortank web service: the game's name and ranking endpoints.\n"
                "Without a subcommand it serves; the subcommands manage the players."};
   app.set_config("--config", "", "Config file (key = value lines, same names as the options)")
-      ->envname("VORTANK_SERVICE_CONFIG");
-  app.option_defaults()->always_capture_default();
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.option_defaults()->always_capture_default()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
   ServiceOptions o;
   std::string database = DefaultDatabase(), skinsDir, accessLog = "-";
   size_t topSize = 10, dbConnections = 0, seedIfEmpty = 0;
-  app.add_option("--listen", o.address, "Address to listen on")->envname("VORTANK_SERVICE_LISTEN");
-  app.add_option("--port", o.port, "Port to listen on (0: any free port)")->envname("VORTANK_SERVICE_PORT");
-  app.add_option("--database", database, "SQLite file, or a PostgreSQL URI (postgresql://...)")
-      ->envname("VORTANK_SERVICE_DATABASE");
-  app.add_option("--skins", skinsDir, "Folder of the game's skin records (default: the game's assets/skins)")
-      ->envname("VORTANK_SERVICE_SKINS");
-  app.add_option("--access-log", accessLog, "Request log: a file, - for standard output, off for none")
-      ->envname("VORTANK_SERVICE_ACCESS_LOG");
+  app.add_option("--listen", o.address, "Address to listen on");
+  app.add_option("--port", o.port, "Port to listen on (0: any free port)");
+  app.add_option("--database", database, "SQLite file, or a PostgreSQL URI (postgresql://...)");
+  app.add_option("--skins", skinsDir, "Folder of the game's skin records (default: the game's assets/skins)");
+  app.add_option("--access-log", accessLog, "Request log: a file, - for standard output, off for none");
   app.add_option("--top-size", topSize, "Rows of the ranking top list (the game's panel shows 10)")
       ->check(CLI::Range(1, 1000));
   app.add_option("--threads", o.threads, "Worker threads (0: one per core)");
@@ -116,7 +131,10 @@ int main(int argc, char** argv) {
   setPoints->add_option("points", pointsText, "Points, 0 to 2147483647")->required();
   app.require_subcommand(0, 1);
   app.fallthrough();
-  CLI11_PARSE(app, argc, argv);
+  auto args = WithEnvironment(argc, argv);
+  std::vector<char*> argp;
+  for (auto& a : args) argp.push_back(a.data());
+  CLI11_PARSE(app, static_cast<int>(argp.size()), argp.data());
   (void)serve;
 
   if (skinsDir.empty()) skinsDir = DefaultSkinsDir();
