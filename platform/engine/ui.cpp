@@ -102,7 +102,8 @@ Handle<Button> gPressed;
 
 Button* ButtonAt(Scene& scene, glm::vec2 point) {
   Component* top = nullptr;
-  for (Canvas* canvas : scene.All<Canvas>()) Collect(canvas->gameObject(), point, top);
+  for (Canvas* canvas : scene.All<Canvas>())
+    if (!canvas->worldSpace) Collect(canvas->gameObject(), point, top);
   auto* b = dynamic_cast<Button*>(top);
   return b && b->interactable ? b : nullptr;
 }

@@ -16,10 +16,17 @@ namespace vt {
 constexpr float kCanvasWidth = 1080.0f;
 constexpr float kCanvasHeight = 1920.0f;
 
+// A screen canvas, or a world-space one: then its object's world transform places the
+// widgets in the 3D scene, one canvas unit being `unitsPerPixel` world units, and they are
+// drawn with the 3D scene (turned to face the camera when `faceCamera`). Presses reach
+// screen canvases only.
 class Canvas : public Component {
   VT_COMPONENT(Canvas)
  public:
   int sortOrder = 0;
+  bool worldSpace = false;
+  float unitsPerPixel = 0.01f;
+  bool faceCamera = true;
 };
 
 // A four-corner colour gradient, multiplied with the text colour when enabled.
