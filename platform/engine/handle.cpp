@@ -6,13 +6,14 @@ struct Slot {
   Object* object = nullptr;
   uint32_t generation = 1;
 };
+// Never destroyed: objects that outlive main (the engine's scene) still release slots.
 std::vector<Slot>& Table() {
-  static std::vector<Slot> table;
-  return table;
+  static auto* table = new std::vector<Slot>();
+  return *table;
 }
 std::vector<uint32_t>& FreeList() {
-  static std::vector<uint32_t> list;
-  return list;
+  static auto* list = new std::vector<uint32_t>();
+  return *list;
 }
 }  // namespace
 
