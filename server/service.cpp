@@ -61,14 +61,38 @@ std::string_view ClientKey(MHD_Connection* c) {
   return {};
 }
 
+}  // namespace
+
+struct Service::Request {
+  Clock::time_point start = Clock::now();
+  Route route = Route::Unknown;
+  Target target;
+  std::string raw;  // the target as received; `target` points into it
+  std::string method;
+  unsigned status = 0;
+  bool called = false;
+  bool answered = false;
+};
+
+namespace {
+
+
 void* OnUri(void* cls, const char* uri, MHD_Connection*) { return static_cast<Service*>(cls)->Begin(uri); }
 
 MHD_Result OnRequest(void* cls, MHD_Connection* c, const char*, const char* method, const char*, const char*,
                      size_t* uploadSize, void** reqCls) {
   auto* req = static_cast<Service::Request*>(*reqCls);
   if (!req) return MHD_NO;
-  // The answer is queued on the first call, before any body is read: a body is never
-  // wanted, and libmicrohttpd closes such a connection once the answer is out.
+  // A plain GET is answered on the second call, once the library has the whole request;
+  // answering on the first keeps the connection from being reused. Anything with a body
+  // is answered at once, before the body is read, and the library then closes that
+  // connection: no endpoint wants a body.
+  bool hasBody = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH) ||
+                 MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
+  if (!req->called && !hasBody && std::strcmp(method, "GET") == 0) {
+    req->called = true;
+    return MHD_YES;
+  }
   if (*uploadSize) {
     *uploadSize = 0;
     return MHD_YES;
@@ -82,16 +106,6 @@ void OnCompleted(void* cls, MHD_Connection*, void** reqCls, MHD_RequestTerminati
 }
 
 }  // namespace
-
-struct Service::Request {
-  Clock::time_point start = Clock::now();
-  Route route = Route::Unknown;
-  Target target;
-  std::string raw;  // the target as received; `target` points into it
-  std::string method;
-  unsigned status = 0;
-  bool answered = false;
-};
 
 Service::Service(Board& board, Store& store, AccessLog& log, ServiceOptions options)
     : board_(board), store_(store), log_(log), options_(std::move(options)),
