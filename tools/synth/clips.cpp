@@ -52,7 +52,7 @@ Buf Hit() {
   }
   Mix(b, NoiseBurst(rng, len, 0.008, Biquad::BandPass(2500, 0.8)), 0, 1.6);
   Mix(b, Partial(len, 180, 0.03, 1.2, 0.0008));  // the knock behind the ring
-  Saturate(b, 1.4);
+  Saturate(b, 3.0);
   return b;
 }
 
@@ -89,6 +89,7 @@ Buf Crash() {
   double acc = 0;
   for (auto& v : rumble) v = acc = 0.995 * acc + 0.05 * rng.Noise();
   Biquad::LowPass(150, 0.7).Run(rumble);
+  Biquad::HighPass(40, 0.7).Run(rumble);  // below that it only eats headroom
   ApplyEnvelope(rumble, [](double t) { return RaisedCosine(t, 0.03) * Decay(t, 0.45); });
   Mix(b, rumble, 0, 2.2);
   Saturate(b, 1.6);
@@ -222,6 +223,7 @@ Buf Whoosh() {
     const double env = std::pow(std::sin(kPi * std::min(1.0, t / len)), 2) * (t < peakAt ? 1 : 1 - 0.3 * (t - peakAt));
     b[i] = env * (air(x, fc, 1.3).band + 0.5 * body(x, fc * 0.4, 0.7).low);
   }
+  Biquad::LowPass(5500, 0.7).Run(b);  // airy, not hissy
   return b;
 }
 

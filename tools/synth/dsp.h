@@ -155,12 +155,14 @@ inline double Peak(const Buf& b) {
   for (double v : b) p = std::max(p, std::abs(v));
   return p;
 }
+// Soft clipping: the peak goes to 1 first, so `drive` alone says how hard it bites.
+inline void Saturate(Buf& b, double drive) {
+  const double in = drive / std::max(Peak(b), 1e-12), norm = std::tanh(drive);
+  for (auto& v : b) v = std::tanh(v * in) / norm;
+}
 inline void Scale(Buf& b, double gain) {
   for (auto& v : b) v *= gain;
 }
-inline void Saturate(Buf& b, double drive) {
-  const double norm = std::tanh(drive);
-  for (auto& v : b) v = std::tanh(v * drive) / norm;
-}
+
 
 }  // namespace synth
