@@ -7,7 +7,7 @@
 namespace vt {
 
 namespace {
-bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+[[maybe_unused]] bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 }  // namespace
 
 void Collider::OnCreate() { scene().System<PhysicsWorld>().Add(*this); }

@@ -12,7 +12,11 @@
 //   3. Bullet steps exactly dt, in one substep
 //   4. dynamic bodies write their pose back into their objects (world pose -> local)
 //   5. contacts: every pair that touches now and did not touch in the previous step gets
-//      OnContact on both objects, pairs in the order their bodies were made
+//      OnContact on both objects, pairs in the order their bodies were made. The normal
+//      is the one at the deepest point, from the other body towards the receiver; the
+//      point is the mean of the touching points. A receiver whose colliders a callback
+//      of this step switched off (or whose object it deactivated) gets no more contacts
+//      from this step; Destroy is queued, so it does not stop them.
 // Game code therefore never changes Bullet's lists: every change it makes (SetEnabled,
 // SetKinematic, Destroy, new colliders) is read at the start of the next step.
 //

@@ -27,7 +27,7 @@ constexpr int kAllGroups = btBroadphaseProxy::AllFilter;
 
 uint64_t SlotKey(SlotId s) { return (static_cast<uint64_t>(s.index) << 32) | s.generation; }
 
-bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+[[maybe_unused]] bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 btTransform Pose(glm::vec3 p, glm::quat q) { return btTransform(ToBt(q), ToBt(p)); }
 
