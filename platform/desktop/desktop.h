@@ -1,0 +1,93 @@
+#pragma once
+// The desktop backend: an SDL2 window with an OpenGL 3.3 core context (through libepoxy),
+// the GlRenderer installed as the engine's renderer, and the frame loop.
+//
+//   vt::Desktop desktop;
+//   std::string error;
+//   vt::DesktopOptions options;
+//   options.stateDir = folders.state;
+//   if (!desktop.Open(options, error)) return 1;  // the user has been told why
+//   desktop.onBackground = [](bool away) { /* mute or unmute, checkpoint the store */ };
+//   vt::Engine::Get().LoadScene("boot");
+//   desktop.Run();
+//   desktop.Close();
+//
+// Open also switches the engine to real frame times and installs DesktopSystem as the
+// system services, so that opening a URL uses the system's browser and Quit ends Run.
+// Input: the left mouse button is the touch (in drawable pixels, top-left origin),
+// Escape is Key::Back, Space is Key::Space; F11 and Alt+Enter toggle fullscreen.
+// Minimised or without focus, game time pauses, onBackground(true) is called and the
+// loop sleeps on events until the window comes back.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/services/system.h"
+
+struct SDL_Window;
+
+namespace vt {
+
+class GlRenderer;
+
+struct DesktopOptions {
+  int width = 540, height = 960;  // window points; a remembered size wins
+  std::string title = "Vortank";
+  std::string stateDir;           // where window.json keeps the size and fullscreen; "" for none
+  bool fullscreen = false;
+};
+
+class Desktop {
+ public:
+  Desktop();
+  ~Desktop();  // closes
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+
+  // A start that cannot succeed says what is missing on stderr, in the log and in a
+  // message box, and returns false with `error` set.
+  bool Open(const DesktopOptions& options, std::string& error);
+  // Frames until the window is closed, DesktopSystem::Quit is called or keepGoing (asked
+  // before each frame) says false.
+  void Run(std::function<bool()> keepGoing = {});
+  void Close();
+
+  // One frame without the loop: events, Engine::Frame(realDelta), swap. False once the
+  // window has been asked to close.
+  bool Step(double realDelta);
+
+  void SetFullscreen(bool on);
+  bool fullscreen() const { return fullscreen_; }
+  bool vsync() const { return vsync_; }
+  SDL_Window* window() const { return window_; }
+  GlRenderer* renderer() const { return renderer_.get(); }
+
+  // Called with true when the window is minimised or loses focus, false when it is back.
+  std::function<void(bool away)> onBackground;
+
+ private:
+  bool PumpEvents();
+  void SetBackground(bool away);
+  void UpdateScreenSize();
+  void SaveWindowState() const;
+  void Fail(const std::string& what, std::string& error);
+
+  DesktopOptions options_;
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  std::unique_ptr<GlRenderer> renderer_;
+  bool fullscreen_ = false, vsync_ = false, background_ = false, closing_ = false;
+  bool sdlStarted_ = false, slept_ = false;
+  int windowedW_ = 540, windowedH_ = 960;
+};
+
+// Opens URLs with SDL_OpenURL; Quit ends Desktop::Run after the current frame.
+class DesktopSystem : public SystemServices {
+ public:
+  void OpenUrl(const std::string& url) override;
+  void Quit() override;
+  static bool QuitRequested();
+  static void ClearQuit();
+};
+
+}  // namespace vt

@@ -1,0 +1,818 @@
+#include "platform/render/renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/render_components.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/settings.h"
+#include "platform/engine/ui.h"
+#include "platform/render/shaders.h"
+#include "platform/render/text.h"
+#include "platform/render/textures.h"
+
+namespace vt {
+
+using render::ShaderKind;
+using render::SpriteTex;
+
+namespace {
+
+// Lighting balance: the light's colours are scaled so that a lit top face shows about the
+// material's own colour and faces away from the sun keep a cool, readable shade.
+constexpr float kSunScale = 0.72f;
+constexpr float kSkyScale = 0.62f;
+constexpr float kGroundScale = 0.42f;
+constexpr float kPressScale = 0.93f;
+constexpr double kPressDown = 0.04, kPressHold = 0.10, kPressBack = 0.18;
+constexpr float kRoundedBorder = 45;  // canvas units of the nine-slice border of "ui/rounded"
+
+glm::vec4 V(Color c) { return {c.r, c.g, c.b, c.a}; }
+glm::vec3 V3(Color c) { return {c.r, c.g, c.b}; }
+
+struct GpuMesh {
+  std::weak_ptr<Mesh> src;
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei count = 0;
+  uint64_t version = 0;
+  glm::vec3 min{0}, max{0};
+};
+
+struct WorldVertex {
+  glm::vec3 pos;
+  glm::vec2 uv;
+  glm::vec4 color;
+  float keepAlpha;
+};
+
+struct UiVertex {
+  glm::vec2 pos;
+  glm::vec2 uv;
+  glm::vec4 color;
+  glm::vec4 color2;
+  float mode;
+};
+
+struct LitLoc {
+  GLint model, normalMat, viewProj, lightViewProj, uvTransform, normalBias, color, emission, rim, unlit, useTexture,
+      shadows, texture, shadowMap, shadowTexel, toSun, sunColor, sky, ground, cameraPos, fogColor, fogRange;
+};
+
+// How far into the press animation a button is: its drawing scale.
+float PressScale(double pressedAt, double now) {
+  const double t = now - pressedAt;
+  if (pressedAt < 0 || t < 0 || t >= kPressBack) return 1;
+  double k;
+  if (t < kPressDown) k = t / kPressDown;
+  else if (t < kPressHold) k = 1;
+  else k = 1 - (t - kPressHold) / (kPressBack - kPressHold);
+  k = k * k * (3 - 2 * k);
+  return 1 - (1 - kPressScale) * static_cast<float>(k);
+}
+
+bool Visible(const Component& c) { return c.enabled() && c.gameObject().activeInHierarchy(); }
+
+}  // namespace
+
+struct GlRenderer::Impl {
+  RendererOptions opt;
+  std::unique_ptr<render::TextureStore> textures;
+  render::TextCache text;
+  GLuint lit = 0, shadow = 0, world = 0, ui = 0;
+  LitLoc L{};
+  GLint shadowMvp = -1, worldViewProj = -1, worldTex = -1, uiProj = -1, uiTex = -1;
+  int samples = 4;
+
+  glm::ivec2 size{0};
+  GLuint msFbo = 0, msColor = 0, msDepth = 0, resolveFbo = 0, resolveColor = 0, resolveDepth = 0;
+  GLuint shadowFbo = 0, shadowTex = 0;
+  bool rendered = false, installed = false;
+
+  std::unordered_map<const Mesh*, GpuMesh> meshes;
+  GLuint worldVao = 0, worldVbo = 0, uiVao = 0, uiVbo = 0;
+  std::vector<WorldVertex> worldVerts;
+  std::vector<UiVertex> uiVerts;
+  GLuint uiTexture = 0;
+  Stats stats;
+  int64_t frame = 0;
+
+  // Per frame.
+  glm::mat4 viewProj{1}, lightViewProj{1};
+  glm::vec3 cameraPos{0}, cameraRight{1, 0, 0}, cameraUp{0, 1, 0}, cameraForward{0, 0, 1};
+  bool shadowsOn = false;
+  float canvasScale = 1;
+  glm::ivec4 viewport{0};
+  double now = 0;
+
+  ~Impl();
+  bool Init(std::string& error);
+  void EnsureTargets(glm::ivec2 s);
+  void FreeTargets();
+  GpuMesh& Upload(const MeshRef& mesh);
+  void Sweep();
+  void ShadowPass(const std::vector<MeshRenderer*>& items, const Light& light, const Camera& cam);
+  void SetupLit(const Light* light, const Camera& cam);
+  void DrawMesh(const MeshRenderer& mr);
+  void DrawWorldBatch(GLuint texture);
+  void DrawSprites(std::vector<SpriteRenderer*> sprites);
+  void DrawParticles(Scene& scene);
+  void DrawUi(Scene& scene);
+  void DrawUiObject(GameObject& o, const glm::mat4& press);
+  void UiQuad(const glm::mat4& m, glm::vec4 rect, glm::vec4 uv, const glm::vec4 colors[4], glm::vec4 color2, float mode,
+              GLuint texture);
+  void UiSprite(const glm::mat4& m, const SpriteTex& tex, glm::vec2 size, float fill, Color color);
+  void UiText(const glm::mat4& m, const Text& t);
+  void FlushUi();
+};
+
+GlRenderer::Impl::~Impl() {
+  FreeTargets();
+  for (auto& [k, g] : meshes) {
+    glDeleteVertexArrays(1, &g.vao);
+    glDeleteBuffers(1, &g.vbo);
+    glDeleteBuffers(1, &g.ibo);
+  }
+  for (GLuint p : {lit, shadow, world, ui})
+    if (p) glDeleteProgram(p);
+  glDeleteVertexArrays(1, &worldVao);
+  glDeleteBuffers(1, &worldVbo);
+  glDeleteVertexArrays(1, &uiVao);
+  glDeleteBuffers(1, &uiVbo);
+  glDeleteFramebuffers(1, &shadowFbo);
+  glDeleteTextures(1, &shadowTex);
+}
+
+bool GlRenderer::Impl::Init(std::string& error) {
+  if (epoxy_gl_version() < 33) {
+    error = "OpenGL 3.3 is not available (this driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
+            std::to_string(epoxy_gl_version() % 10) + ")";
+    return false;
+  }
+  std::string log;
+  lit = render::BuildProgram(ShaderKind::Lit, false, log);
+  shadow = render::BuildProgram(ShaderKind::Shadow, false, log);
+  world = render::BuildProgram(ShaderKind::World, false, log);
+  ui = render::BuildProgram(ShaderKind::Ui, false, log);
+  if (!lit || !shadow || !world || !ui) {
+    error = "the shaders do not compile on this driver: " + log;
+    return false;
+  }
+  if (!text.Init(error)) return false;
+  textures = std::make_unique<render::TextureStore>(opt.assetsDir.empty() ? AssetsDir() : opt.assetsDir);
+  textures->Init();
+
+  auto u = [this](const char* n) { return glGetUniformLocation(lit, n); };
+  L = {u("uModel"),     u("uNormalMat"),     u("uViewProj"),   u("uLightViewProj"), u("uUvTransform"),
+       u("uShadowNormalBias"), u("uColor"), u("uEmission"),   u("uRim"),           u("uUnlit"),
+       u("uUseTexture"), u("uShadows"),      u("uTexture"),    u("uShadowMap"),     u("uShadowTexel"),
+       u("uToSun"),      u("uSunColor"),     u("uSkyAmbient"), u("uGroundAmbient"), u("uCameraPos"),
+       u("uFogColor"),   u("uFogRange")};
+  shadowMvp = glGetUniformLocation(shadow, "uLightMvp");
+  worldViewProj = glGetUniformLocation(world, "uViewProj");
+  worldTex = glGetUniformLocation(world, "uTexture");
+  uiProj = glGetUniformLocation(ui, "uProj");
+  uiTex = glGetUniformLocation(ui, "uTexture");
+
+  GLint maxSamples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  samples = std::clamp(opt.samples, 0, static_cast<int>(maxSamples));
+
+  glGenVertexArrays(1, &worldVao);
+  glGenBuffers(1, &worldVbo);
+  glBindVertexArray(worldVao);
+  glBindBuffer(GL_ARRAY_BUFFER, worldVbo);
+  const auto ws = static_cast<GLsizei>(sizeof(WorldVertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, ws, reinterpret_cast<void*>(offsetof(WorldVertex, pos)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, ws, reinterpret_cast<void*>(offsetof(WorldVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, ws, reinterpret_cast<void*>(offsetof(WorldVertex, color)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, ws, reinterpret_cast<void*>(offsetof(WorldVertex, keepAlpha)));
+
+  glGenVertexArrays(1, &uiVao);
+  glGenBuffers(1, &uiVbo);
+  glBindVertexArray(uiVao);
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+  const auto us = static_cast<GLsizei>(sizeof(UiVertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, us, reinterpret_cast<void*>(offsetof(UiVertex, pos)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, us, reinterpret_cast<void*>(offsetof(UiVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, us, reinterpret_cast<void*>(offsetof(UiVertex, color)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, us, reinterpret_cast<void*>(offsetof(UiVertex, color2)));
+  glEnableVertexAttribArray(4);
+  glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, us, reinterpret_cast<void*>(offsetof(UiVertex, mode)));
+  glBindVertexArray(0);
+
+  // The shadow map: depth compared in hardware, bilinear, so four taps make a soft edge.
+  glGenTextures(1, &shadowTex);
+  glBindTexture(GL_TEXTURE_2D, shadowTex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, opt.shadowMapSize, opt.shadowMapSize, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &shadowFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+  const GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    error = "the driver cannot render a shadow map";
+    return false;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return true;
+}
+
+void GlRenderer::Impl::FreeTargets() {
+  if (msFbo && msFbo != resolveFbo) glDeleteFramebuffers(1, &msFbo);
+  if (resolveFbo) glDeleteFramebuffers(1, &resolveFbo);
+  for (GLuint* rb : {&msColor, &msDepth, &resolveDepth})
+    if (*rb) glDeleteRenderbuffers(1, rb), *rb = 0;
+  if (resolveColor) glDeleteTextures(1, &resolveColor), resolveColor = 0;
+  msFbo = resolveFbo = 0;
+  size = {0, 0};
+}
+
+void GlRenderer::Impl::EnsureTargets(glm::ivec2 s) {
+  s = glm::max(s, glm::ivec2(1));
+  if (s == size) return;
+  FreeTargets();
+  size = s;
+  glGenFramebuffers(1, &resolveFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+  glGenTextures(1, &resolveColor);
+  glBindTexture(GL_TEXTURE_2D, resolveColor);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s.x, s.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveColor, 0);
+  if (samples > 1) {
+    glGenFramebuffers(1, &msFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+    glGenRenderbuffers(1, &msColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, msColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, s.x, s.y);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+    glGenRenderbuffers(1, &msDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, s.x, s.y);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth);
+  } else {
+    glGenRenderbuffers(1, &resolveDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, resolveDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, s.x, s.y);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, resolveDepth);
+    msFbo = resolveFbo;
+  }
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    Logf("render: the {}x{} frame target is incomplete", s.x, s.y);
+  rendered = false;
+}
+
+GpuMesh& GlRenderer::Impl::Upload(const MeshRef& mesh) {
+  GpuMesh& g = meshes[mesh.get()];
+  if (g.vao && g.src.lock() == mesh && g.version == mesh->version) return g;
+  if (!g.vao) {
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+  }
+  g.src = mesh;
+  g.version = mesh->version;
+  g.count = static_cast<GLsizei>(mesh->indices.size());
+  g.min = glm::vec3(0);
+  g.max = glm::vec3(0);
+  if (!mesh->vertices.empty()) g.min = g.max = mesh->vertices[0].position;
+  for (const Vertex& v : mesh->vertices) {
+    g.min = glm::min(g.min, v.position);
+    g.max = glm::max(g.max, v.position);
+  }
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->vertices.size() * sizeof(Vertex)), mesh->vertices.data(),
+               GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(uint32_t)),
+               mesh->indices.data(), GL_STATIC_DRAW);
+  const auto vs = static_cast<GLsizei>(sizeof(Vertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, vs, reinterpret_cast<void*>(offsetof(Vertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, vs, reinterpret_cast<void*>(offsetof(Vertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, vs, reinterpret_cast<void*>(offsetof(Vertex, uv)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, vs, reinterpret_cast<void*>(offsetof(Vertex, color)));
+  glBindVertexArray(0);
+  return g;
+}
+
+void GlRenderer::Impl::Sweep() {
+  for (auto it = meshes.begin(); it != meshes.end();) {
+    if (it->second.src.expired()) {
+      glDeleteVertexArrays(1, &it->second.vao);
+      glDeleteBuffers(1, &it->second.vbo);
+      glDeleteBuffers(1, &it->second.ibo);
+      it = meshes.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void GlRenderer::Impl::ShadowPass(const std::vector<MeshRenderer*>& items, const Light& light, const Camera& cam) {
+  glm::vec3 lo(1e30f), hi(-1e30f);
+  int casters = 0;
+  for (MeshRenderer* mr : items) {
+    if (!mr->castShadow || mr->material->transparent) continue;
+    GpuMesh& g = Upload(mr->mesh);
+    const glm::mat4 m = mr->gameObject().localToWorld();
+    for (int i = 0; i < 8; ++i) {
+      const glm::vec3 c((i & 1) ? g.max.x : g.min.x, (i & 2) ? g.max.y : g.min.y, (i & 4) ? g.max.z : g.min.z);
+      const glm::vec3 w = glm::vec3(m * glm::vec4(c, 1));
+      lo = glm::min(lo, w);
+      hi = glm::max(hi, w);
+    }
+    ++casters;
+  }
+  shadowsOn = casters > 0;
+  if (!shadowsOn) return;
+  glm::vec3 centre = (lo + hi) * 0.5f;
+  float radius = std::max(glm::length(hi - lo) * 0.5f, 0.5f);
+  // A floor or far scenery spreads the casters wide; then the map covers what the camera
+  // sees around the point it looks at on the ground instead.
+  const GameObject& co = cam.gameObject();
+  const glm::vec3 f = co.forward(), p = co.position();
+  const float toGround = f.y < -0.05f ? -p.y / f.y : 20.0f;
+  const float viewRadius = std::max(toGround * std::tan(glm::radians(cam.fieldOfView)) * 1.1f, 2.0f);
+  if (radius > viewRadius) {
+    centre = p + f * toGround;
+    radius = viewRadius;
+  }
+  const glm::vec3 dir = glm::normalize(light.gameObject().forward());
+  const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  const float reach = radius * 3;  // behind the centre, so casters outside the map still reach it
+  const glm::mat4 view = glm::lookAtLH(centre - dir * reach, centre, up);
+  glm::mat4 proj = glm::orthoLH_NO(-radius, radius, -radius, radius, 0.0f, reach + radius * 1.5f);
+  // Snap to whole texels so that shadows do not crawl as the camera moves.
+  const float half = static_cast<float>(opt.shadowMapSize) * 0.5f;
+  const glm::vec4 origin = proj * view * glm::vec4(0, 0, 0, 1) * half;
+  proj[3][0] += (std::round(origin.x) - origin.x) / half;
+  proj[3][1] += (std::round(origin.y) - origin.y) / half;
+  lightViewProj = proj * view;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glViewport(0, 0, opt.shadowMapSize, opt.shadowMapSize);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  // Back faces only: closed meshes cast from their far side (no acne on lit faces) and a
+  // floor plane, seen from above, casts nothing.
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_FRONT);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.0f);
+  glUseProgram(shadow);
+  for (MeshRenderer* mr : items) {
+    if (!mr->castShadow || mr->material->transparent) continue;
+    GpuMesh& g = Upload(mr->mesh);
+    const glm::mat4 mvp = lightViewProj * mr->gameObject().localToWorld();
+    glUniformMatrix4fv(shadowMvp, 1, GL_FALSE, glm::value_ptr(mvp));
+    glBindVertexArray(g.vao);
+    glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+    ++stats.drawCalls;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glCullFace(GL_BACK);
+}
+
+void GlRenderer::Impl::SetupLit(const Light* light, const Camera& cam) {
+  glUseProgram(lit);
+  glm::vec3 toSun = glm::normalize(glm::vec3(0.3f, 1, -0.4f));
+  Color sun{1, 0.95f, 0.85f, 1}, ambient{0.45f, 0.55f, 0.7f, 1};
+  float intensity = 1.1f;
+  if (light) {
+    toSun = -glm::normalize(light->gameObject().forward());
+    sun = light->color;
+    ambient = light->ambient;
+    intensity = light->intensity;
+  }
+  glUniformMatrix4fv(L.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniformMatrix4fv(L.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+  glUniform3fv(L.toSun, 1, glm::value_ptr(toSun));
+  glUniform3fv(L.sunColor, 1, glm::value_ptr(V3(sun) * intensity * kSunScale));
+  glUniform3fv(L.sky, 1, glm::value_ptr(V3(ambient) * kSkyScale));
+  glUniform3fv(L.ground, 1, glm::value_ptr(V3(ambient) * kGroundScale + V3(sun) * 0.06f));
+  glUniform3fv(L.cameraPos, 1, glm::value_ptr(cameraPos));
+  glUniform3fv(L.fogColor, 1, glm::value_ptr(V3(cam.clearColor)));
+  glUniform2f(L.fogRange, cam.farClip * 0.6f, cam.farClip);
+  glUniform1i(L.shadows, shadowsOn ? 1 : 0);
+  const float texel = 1.0f / static_cast<float>(opt.shadowMapSize);
+  glUniform2f(L.shadowTexel, texel, texel);
+  // World size of a shadow texel, from the projection's x scale.
+  glUniform1f(L.normalBias, 2.0f / std::max(std::abs(lightViewProj[0][0]) + std::abs(lightViewProj[1][0]) +
+                                                std::abs(lightViewProj[2][0]), 1e-6f) * texel * 1.5f);
+  glUniform1i(L.texture, 0);
+  glUniform1i(L.shadowMap, 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadowTex);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void GlRenderer::Impl::DrawMesh(const MeshRenderer& mr) {
+  GpuMesh& g = Upload(mr.mesh);
+  const Material& mat = *mr.material;
+  const glm::mat4 model = mr.gameObject().localToWorld();
+  const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(model)));
+  glUniformMatrix4fv(L.model, 1, GL_FALSE, glm::value_ptr(model));
+  glUniformMatrix3fv(L.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
+  glUniform4fv(L.color, 1, glm::value_ptr(V(mat.color)));
+  glUniform3fv(L.emission, 1, glm::value_ptr(V3(mat.emission)));
+  glUniform1f(L.rim, mat.rim);
+  glUniform1i(L.unlit, mat.unlit ? 1 : 0);
+  GLuint tex = mat.texture.empty() ? 0 : textures->Material(mat.texture);
+  glUniform1i(L.useTexture, tex ? 1 : 0);
+  if (tex) glBindTexture(GL_TEXTURE_2D, tex);
+  glUniform4f(L.uvTransform, mat.textureOffset.x, mat.textureOffset.y, mat.textureScale.x, mat.textureScale.y);
+  glBindVertexArray(g.vao);
+  glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+  ++stats.drawCalls;
+  ++stats.meshes;
+}
+
+void GlRenderer::Impl::DrawWorldBatch(GLuint texture) {
+  if (worldVerts.empty()) return;
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glBindVertexArray(worldVao);
+  glBindBuffer(GL_ARRAY_BUFFER, worldVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(worldVerts.size() * sizeof(WorldVertex)), worldVerts.data(),
+               GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(worldVerts.size()));
+  ++stats.drawCalls;
+  worldVerts.clear();
+}
+
+namespace {
+void PushQuad(std::vector<WorldVertex>& out, const glm::vec3 c[4], glm::vec4 color, float keep) {
+  // Corners: bottom-left, top-left, top-right, bottom-right; v = 0 is the image's top row.
+  const glm::vec2 uv[4] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+  for (int i : {0, 1, 2, 0, 2, 3}) out.push_back({c[i], uv[i], color, keep});
+}
+}  // namespace
+
+void GlRenderer::Impl::DrawSprites(std::vector<SpriteRenderer*> sprites) {
+  if (sprites.empty()) return;
+  std::sort(sprites.begin(), sprites.end(), [this](SpriteRenderer* a, SpriteRenderer* b) {
+    return glm::length(a->gameObject().position() - cameraPos) > glm::length(b->gameObject().position() - cameraPos);
+  });
+  glUseProgram(world);
+  glUniformMatrix4fv(worldViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniform1i(worldTex, 0);
+  GLuint current = 0;
+  for (SpriteRenderer* s : sprites) {
+    const SpriteTex& st = textures->Sprite(s->sprite);
+    const GLuint tex = st.shaded ? textures->Sprite("ui/white").id : st.id;
+    if (tex != current) DrawWorldBatch(current), current = tex;
+    const glm::mat4 m = s->gameObject().localToWorld();
+    const glm::vec2 h = s->size * 0.5f;
+    const glm::vec3 c[4] = {glm::vec3(m * glm::vec4(-h.x, -h.y, 0, 1)), glm::vec3(m * glm::vec4(-h.x, h.y, 0, 1)),
+                            glm::vec3(m * glm::vec4(h.x, h.y, 0, 1)), glm::vec3(m * glm::vec4(h.x, -h.y, 0, 1))};
+    PushQuad(worldVerts, c, V(s->color), 1);
+  }
+  DrawWorldBatch(current);
+}
+
+void GlRenderer::Impl::DrawParticles(Scene& scene) {
+  for (ParticleSystem* ps : scene.All<ParticleSystem>()) {
+    if (!Visible(*ps) || ps->particles().empty()) continue;
+    const auto& st = ps->settings;
+    for (const auto& p : ps->particles()) {
+      const float t = std::clamp(p.age / std::max(p.life, 1e-4f), 0.0f, 1.0f);
+      const float size = glm::mix(st.size, st.endSize, t) * 0.5f;
+      const glm::vec4 color = glm::mix(V(st.startColor), V(st.endColor), t);
+      const glm::vec3 r = cameraRight * size, u = cameraUp * size;
+      const glm::vec3 c[4] = {p.position - r - u, p.position - r + u, p.position + r + u, p.position + r - u};
+      PushQuad(worldVerts, c, color, st.additive ? 0.0f : 1.0f);
+    }
+  }
+  if (worldVerts.empty()) return;
+  glUseProgram(world);
+  glUniformMatrix4fv(worldViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniform1i(worldTex, 0);
+  DrawWorldBatch(textures->Soft().id);
+}
+
+void GlRenderer::Impl::FlushUi() {
+  if (uiVerts.empty()) return;
+  glBindTexture(GL_TEXTURE_2D, uiTexture);
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVerts.size() * sizeof(UiVertex)), uiVerts.data(),
+               GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(uiVerts.size()));
+  ++stats.drawCalls;
+  uiVerts.clear();
+}
+
+void GlRenderer::Impl::UiQuad(const glm::mat4& m, glm::vec4 rect, glm::vec4 uv, const glm::vec4 colors[4],
+                              glm::vec4 color2, float mode, GLuint texture) {
+  if (texture != uiTexture) {
+    FlushUi();
+    uiTexture = texture;
+  }
+  // rect: x0, y0, x1, y1 (y up); uv: u0, v0 (top), u1, v1 (bottom). colors: TL, TR, BL, BR.
+  const glm::vec2 p[4] = {glm::vec2(m * glm::vec4(rect.x, rect.w, 0, 1)), glm::vec2(m * glm::vec4(rect.z, rect.w, 0, 1)),
+                          glm::vec2(m * glm::vec4(rect.x, rect.y, 0, 1)), glm::vec2(m * glm::vec4(rect.z, rect.y, 0, 1))};
+  const glm::vec2 t[4] = {{uv.x, uv.y}, {uv.z, uv.y}, {uv.x, uv.w}, {uv.z, uv.w}};
+  for (int i : {0, 2, 1, 1, 2, 3}) uiVerts.push_back({p[i], t[i], colors[i], color2, mode});
+}
+
+void GlRenderer::Impl::UiSprite(const glm::mat4& m, const SpriteTex& tex, glm::vec2 size, float fill, Color color) {
+  const glm::vec4 c = V(color);
+  const glm::vec4 colors[4] = {c, c, c, c};
+  const float mode = tex.shaded ? 2.0f : 0.0f;
+  const float x0 = -size.x * 0.5f, y0 = -size.y * 0.5f, y1 = size.y * 0.5f;
+  const float w = size.x * fill;
+  if (w <= 0 || size.y <= 0) return;
+  if (tex.border <= 0) {
+    UiQuad(m, {x0, y0, x0 + w, y1}, {0, 0, fill, 1}, colors, c, mode, tex.id);
+    return;
+  }
+  // Nine slices; a filled bar keeps its rounded right end by shrinking the whole shape.
+  const float b = std::min({kRoundedBorder, w * 0.5f, size.y * 0.5f});
+  const float xs[4] = {x0, x0 + b, x0 + w - b, x0 + w};
+  const float ys[4] = {y1, y1 - b, y0 + b, y0};  // top to bottom
+  const float ts[4] = {0, tex.border, 1 - tex.border, 1};
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      if (xs[i + 1] - xs[i] <= 0 || ys[j] - ys[j + 1] <= 0) continue;
+      UiQuad(m, {xs[i], ys[j + 1], xs[i + 1], ys[j]}, {ts[i], ts[j], ts[i + 1], ts[j + 1]}, colors, c, mode, tex.id);
+    }
+}
+
+void GlRenderer::Impl::UiText(const glm::mat4& m, const Text& t) {
+  const int px = std::clamp(static_cast<int>(std::lround(t.fontSize * canvasScale)), 4, 512);
+  const int outlinePx = t.outline > 0 && t.outlineColor.a > 0 ? std::max(1, static_cast<int>(std::lround(t.outline * px))) : 0;
+  const render::TextCache::Entry* e = text.Get(t.text, t.font, px, outlinePx, t.align, frame);
+  if (!e) return;
+  float w = static_cast<float>(e->width) / canvasScale, h = static_cast<float>(e->height) / canvasScale;
+  // Too long for its box: shrink rather than spill over the neighbours.
+  bool fitted = false;
+  if (t.size.x > 0 && w > t.size.x) {
+    const float k = t.size.x / w;
+    w *= k, h *= k;
+    fitted = true;
+  }
+  float x0 = t.align == Align::Left ? -t.size.x * 0.5f : t.align == Align::Right ? t.size.x * 0.5f - w : -w * 0.5f;
+  float y1 = h * 0.5f;
+  // Unrotated, unscaled text lands on whole pixels so its texels map one to one.
+  if (!fitted && m[0][1] == 0 && m[1][0] == 0 && std::abs(m[0][0] - 1) < 1e-4f && std::abs(m[1][1] - 1) < 1e-4f) {
+    const float sx = (m[3][0] + x0 + kCanvasWidth * 0.5f) * canvasScale;
+    const float sy = (m[3][1] + y1 + kCanvasHeight * 0.5f) * canvasScale;
+    x0 += (std::round(sx) - sx) / canvasScale;
+    y1 += (std::round(sy) - sy) / canvasScale;
+  }
+  const glm::vec4 c = V(t.color);
+  glm::vec4 colors[4] = {c, c, c, c};
+  if (t.gradient.enabled) {
+    colors[0] *= V(t.gradient.topLeft);
+    colors[1] *= V(t.gradient.topRight);
+    colors[2] *= V(t.gradient.bottomLeft);
+    colors[3] *= V(t.gradient.bottomRight);
+  }
+  UiQuad(m, {x0, y1 - h, x0 + w, y1}, {0, 0, 1, 1}, colors, V(t.outlineColor), 1.0f, e->texture);
+}
+
+void GlRenderer::Impl::DrawUiObject(GameObject& o, const glm::mat4& press) {
+  if (!o.activeSelf()) return;
+  glm::mat4 childPress = press;
+  for (auto& c : o.components())
+    if (auto* b = dynamic_cast<Button*>(c.get()); b && b->enabled()) {
+      const float s = PressScale(b->pressedAt, now);
+      if (s != 1) {
+        const glm::vec3 pivot = o.position();
+        childPress = press * glm::translate(glm::mat4(1), pivot) * glm::scale(glm::mat4(1), glm::vec3(s, s, 1)) *
+                     glm::translate(glm::mat4(1), -pivot);
+      }
+    }
+  const glm::mat4 m = childPress * o.localToWorld();
+  for (auto& c : o.components()) {
+    if (!c->enabled()) continue;
+    if (auto* img = dynamic_cast<Image*>(c.get())) {
+      UiSprite(m, textures->Sprite(img->sprite), img->size, img->filled ? img->fill() : 1.0f, img->color);
+    } else if (auto* t = dynamic_cast<Text*>(c.get())) {
+      UiText(m, *t);
+    } else if (auto* s = dynamic_cast<Slider*>(c.get())) {
+      UiSprite(m, textures->Sprite(s->trackSprite), s->size, 1, s->trackColor);
+      const float d = s->size.y * 1.5f;
+      const glm::mat4 hm = m * glm::translate(glm::mat4(1), glm::vec3(-s->size.x * 0.5f + s->value() * s->size.x, 0, 0));
+      UiSprite(hm, textures->Sprite(s->handleSprite), {d, d}, 1, s->handleColor);
+    }
+  }
+  for (auto& child : o.children())
+    if (child && !child->Get<Canvas>()) DrawUiObject(*child, childPress);
+}
+
+void GlRenderer::Impl::DrawUi(Scene& scene) {
+  std::vector<Canvas*> canvases;
+  for (Canvas* c : scene.All<Canvas>())
+    if (Visible(*c)) canvases.push_back(c);
+  if (canvases.empty()) return;
+  std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(ui);
+  const glm::mat4 proj = glm::ortho(-kCanvasWidth * 0.5f, kCanvasWidth * 0.5f, -kCanvasHeight * 0.5f, kCanvasHeight * 0.5f);
+  glUniformMatrix4fv(uiProj, 1, GL_FALSE, glm::value_ptr(proj));
+  glUniform1i(uiTex, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(uiVao);
+  uiTexture = 0;
+  for (Canvas* c : canvases) DrawUiObject(c->gameObject(), glm::mat4(1));
+  FlushUi();
+}
+
+GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
+
+GlRenderer::~GlRenderer() { Uninstall(); }
+
+bool GlRenderer::Init(const RendererOptions& options, std::string& error) {
+  impl_->opt = options;
+  impl_->opt.shadowMapSize = std::max(options.shadowMapSize, 64);
+  return impl_->Init(error);
+}
+
+void GlRenderer::Install() {
+  Engine::Get().render = [this](Scene& s) { Render(s); };
+  SetScreenCapturer([this] { return Capture(); });
+  impl_->installed = true;
+}
+
+void GlRenderer::Uninstall() {
+  if (!impl_->installed) return;
+  Engine::Get().render = nullptr;
+  SetScreenCapturer(nullptr);
+  impl_->installed = false;
+}
+
+const GlRenderer::Stats& GlRenderer::stats() const { return impl_->stats; }
+
+glm::ivec4 GlRenderer::Viewport(glm::ivec2 d) {
+  // Widest 9:16 area that fits, centred; the rounding keeps it inside the drawable.
+  int w = d.x, h = d.y;
+  if (static_cast<int64_t>(w) * 16 > static_cast<int64_t>(h) * 9) w = static_cast<int>(std::lround(h * 9.0 / 16.0));
+  else h = static_cast<int>(std::lround(w * 16.0 / 9.0));
+  w = std::min(w, d.x), h = std::min(h, d.y);
+  return {(d.x - w) / 2, (d.y - h) / 2, w, h};
+}
+
+void GlRenderer::Render(Scene& scene) {
+  Impl& I = *impl_;
+  const glm::vec2 screen = ScreenSize();
+  const glm::ivec2 drawable(static_cast<int>(std::lround(screen.x)), static_cast<int>(std::lround(screen.y)));
+  I.EnsureTargets(drawable);
+  I.stats = {};
+  ++I.frame;
+  if (I.frame % 120 == 0) {
+    I.Sweep();
+    I.text.Trim(I.frame);
+  }
+  I.now = Engine::Get().time().time;
+  I.viewport = Viewport(I.size);
+  I.canvasScale = CanvasScale(glm::vec2(I.size));
+  const glm::ivec4 vp = I.viewport;
+
+  Camera* cam = Camera::Main(scene);
+  Light* light = nullptr;
+  for (Light* l : scene.All<Light>())
+    if (Visible(*l)) {
+      light = l;
+      break;
+    }
+  std::vector<MeshRenderer*> opaque, transparent;
+  for (MeshRenderer* mr : scene.All<MeshRenderer>())
+    if (mr->mesh && mr->material && !mr->mesh->indices.empty() && Visible(*mr))
+      (mr->material->transparent ? transparent : opaque).push_back(mr);
+
+  I.shadowsOn = false;
+  if (cam && light && light->shadows) {
+    std::vector<MeshRenderer*> all = opaque;
+    I.ShadowPass(all, *light, *cam);
+  }
+
+  glBindFramebuffer(GL_FRAMEBUFFER, I.msFbo);
+  glViewport(0, 0, I.size.x, I.size.y);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(kBarColor.r, kBarColor.g, kBarColor.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const Color clear = cam ? cam->clearColor : Color{0.45f, 0.75f, 0.95f, 1};
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(vp.x, vp.y, vp.z, vp.w);
+  glClearColor(clear.r, clear.g, clear.b, 1);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glViewport(vp.x, vp.y, vp.z, vp.w);
+
+  if (cam) {
+    const GameObject& co = cam->gameObject();
+    I.cameraPos = co.position();
+    I.cameraForward = co.forward();
+    I.cameraUp = co.up();
+    I.cameraRight = co.right();
+    const glm::mat4 view = glm::lookAtLH(I.cameraPos, I.cameraPos + I.cameraForward, I.cameraUp);
+    const glm::mat4 proj = glm::perspectiveLH_NO(glm::radians(cam->fieldOfView),
+                                                 static_cast<float>(vp.z) / static_cast<float>(std::max(vp.w, 1)),
+                                                 cam->nearClip, cam->farClip);
+    I.viewProj = proj * view;
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // left-handed: outward faces wind clockwise on screen
+    glDisable(GL_BLEND);
+    I.SetupLit(light, *cam);
+    for (MeshRenderer* mr : opaque) I.DrawMesh(*mr);
+
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    if (!transparent.empty()) {
+      std::sort(transparent.begin(), transparent.end(), [&I](MeshRenderer* a, MeshRenderer* b) {
+        return glm::length(a->gameObject().position() - I.cameraPos) > glm::length(b->gameObject().position() - I.cameraPos);
+      });
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      for (MeshRenderer* mr : transparent) I.DrawMesh(*mr);
+    }
+    glDisable(GL_CULL_FACE);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    std::vector<SpriteRenderer*> sprites;
+    for (SpriteRenderer* s : scene.All<SpriteRenderer>())
+      if (Visible(*s)) sprites.push_back(s);
+    I.DrawSprites(std::move(sprites));
+    I.DrawParticles(scene);
+    glDepthMask(GL_TRUE);
+  }
+
+  I.DrawUi(scene);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+
+  if (I.msFbo != I.resolveFbo) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, I.msFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, I.resolveFbo);
+    glBlitFramebuffer(0, 0, I.size.x, I.size.y, 0, 0, I.size.x, I.size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, I.resolveFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, I.size.x, I.size.y, 0, 0, I.size.x, I.size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindVertexArray(0);
+  I.rendered = true;
+  I.stats.cachedTexts = I.text.size();
+}
+
+RgbImage GlRenderer::Capture() const {
+  const Impl& I = *impl_;
+  if (!I.rendered) return {};  // CaptureScreen turns this into black of ScreenSize()
+  RgbImage img{I.size.x, I.size.y, {}};
+  std::vector<uint8_t> rgba(static_cast<size_t>(I.size.x) * I.size.y * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, I.resolveFbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, I.size.x, I.size.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  img.rgb.resize(static_cast<size_t>(I.size.x) * I.size.y * 3);
+  for (int y = 0; y < I.size.y; ++y) {
+    const uint8_t* src = &rgba[static_cast<size_t>(I.size.y - 1 - y) * I.size.x * 4];
+    uint8_t* dst = &img.rgb[static_cast<size_t>(y) * I.size.x * 3];
+    for (int x = 0; x < I.size.x; ++x) {
+      dst[x * 3 + 0] = src[x * 4 + 0];
+      dst[x * 3 + 1] = src[x * 4 + 1];
+      dst[x * 3 + 2] = src[x * 4 + 2];
+    }
+  }
+  return img;
+}
+
+}  // namespace vt

@@ -1,0 +1,67 @@
+#pragma once
+// The OpenGL 3.3 renderer of a Scene (GLSL written to compile as ES 3.00 as well).
+//
+// Each frame, into a 4x multisampled target the size of the drawable (ScreenSize()):
+//   1. a shadow map from the scene's Light (sun along the light object's +z), fitted
+//      around the shadow casters or, when they spread wider, the camera's view of y = 0
+//   2. the main camera's view (left-handed: it looks along its +z, +y up) inside the
+//      letterboxed 9:16 viewport; bars outside it in kBarColor
+//   3. opaque meshes, then transparent meshes and sprites back to front, then particles
+//   4. every Canvas by sortOrder, its hierarchy depth-first, in canvas units
+//   5. the resolve into a single-sampled copy (what CaptureScreen reads) and a blit into
+//      the default framebuffer; the caller swaps.
+// Text is drawn in the white-fill, dark-outline look; a Button's object (and what is
+// below it) draws at about 0.93 of its size for a moment after its press.
+#include <memory>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "platform/engine/reflect.h"
+#include "platform/render/capture.h"
+
+namespace vt {
+
+class Scene;
+
+struct RendererOptions {
+  std::string assetsDir;  // "" for AssetsDir()
+  int samples = 4;
+  int shadowMapSize = 1024;
+};
+
+class GlRenderer {
+ public:
+  static constexpr Color kBarColor{0, 0, 0, 1};
+
+  GlRenderer();
+  ~GlRenderer();  // needs the GL context still current
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  // Needs a current OpenGL 3.3 core context. Compiles the shaders and finds the fonts;
+  // false with `error` saying what is missing.
+  bool Init(const RendererOptions& options, std::string& error);
+  void Render(Scene& scene);
+  // Makes this the renderer of Engine::Get().render and the source of CaptureScreen.
+  void Install();
+  void Uninstall();
+  // The last rendered frame (black of ScreenSize() before the first).
+  RgbImage Capture() const;
+
+  // The 9:16 area inside a drawable, as x, y (from the bottom left), width, height.
+  static glm::ivec4 Viewport(glm::ivec2 drawable);
+
+  struct Stats {
+    int drawCalls = 0;
+    int meshes = 0;
+    size_t cachedTexts = 0;
+  };
+  const Stats& stats() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vt

@@ -1,0 +1,245 @@
+#include "platform/render/shaders.h"
+
+#include <vector>
+
+namespace vt::render {
+
+namespace {
+
+constexpr const char* kPrecision = R"(
+precision highp float;
+precision highp int;
+precision mediump sampler2DShadow;
+)";
+
+constexpr const char* kLitVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uModel;
+uniform mat3 uNormalMat;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+uniform vec4 uUvTransform;  // offset in xy, scale in zw
+uniform float uShadowNormalBias;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vShadow;
+void main() {
+  vec4 world = uModel * vec4(aPos, 1.0);
+  vWorld = world.xyz;
+  vNormal = normalize(uNormalMat * aNormal);
+  vUv = aUv * uUvTransform.zw + uUvTransform.xy;
+  vColor = aColor;
+  vShadow = uLightViewProj * vec4(world.xyz + vNormal * uShadowNormalBias, 1.0);
+  gl_Position = uViewProj * world;
+}
+)";
+
+constexpr const char* kLitFragment = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vShadow;
+uniform vec4 uColor;
+uniform vec3 uEmission;
+uniform float uRim;
+uniform int uUnlit;
+uniform int uUseTexture;
+uniform int uShadows;
+uniform sampler2D uTexture;
+uniform sampler2DShadow uShadowMap;
+uniform vec2 uShadowTexel;
+uniform vec3 uToSun;
+uniform vec3 uSunColor;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+layout(location = 0) out vec4 fragColor;
+
+float Shadow() {
+  vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+  if (p.z >= 1.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
+  // Four bilinear comparisons a texel apart: a soft 4x4 kernel for four taps.
+  vec2 o = uShadowTexel;
+  float s = texture(uShadowMap, vec3(p.xy + vec2(-o.x, -o.y), p.z));
+  s += texture(uShadowMap, vec3(p.xy + vec2(o.x, -o.y), p.z));
+  s += texture(uShadowMap, vec3(p.xy + vec2(-o.x, o.y), p.z));
+  s += texture(uShadowMap, vec3(p.xy + vec2(o.x, o.y), p.z));
+  return s * 0.25;
+}
+
+void main() {
+  vec4 base = uColor * vColor;
+  if (uUseTexture == 1) base *= texture(uTexture, vUv);
+  if (uUnlit == 1) {
+    fragColor = vec4(base.rgb + uEmission, base.a);
+    return;
+  }
+  vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
+  float sun = max(dot(n, uToSun), 0.0);
+  if (uShadows == 1 && sun > 0.0) sun *= mix(0.25, 1.0, Shadow());
+  vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
+  vec3 toEye = uCameraPos - vWorld;
+  float dist = length(toEye);
+  float facing = max(dot(n, toEye / dist), 0.0);
+  vec3 color = base.rgb * (ambient + uSunColor * sun) + uEmission;
+  color += vec3(uRim * pow(1.0 - facing, 2.0));
+  float fog = clamp((dist - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
+  fragColor = vec4(mix(color, uFogColor, fog * fog), base.a);
+}
+)";
+
+constexpr const char* kShadowVertex = R"(
+layout(location = 0) in vec3 aPos;
+uniform mat4 uLightMvp;
+void main() { gl_Position = uLightMvp * vec4(aPos, 1.0); }
+)";
+
+constexpr const char* kShadowFragment = R"(
+void main() {}
+)";
+
+// Sprites and particles in the world, premultiplied: an output alpha of 0 adds light.
+constexpr const char* kWorldVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aKeepAlpha;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColor;
+out float vKeepAlpha;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vKeepAlpha = aKeepAlpha;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+constexpr const char* kWorldFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in float vKeepAlpha;
+uniform sampler2D uTexture;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  vec4 t = texture(uTexture, vUv);
+  fragColor = vec4(t.rgb * vColor.rgb * vColor.a, t.a * vColor.a * vKeepAlpha);
+}
+)";
+
+// UI modes: 0 premultiplied sprite, 1 text (R fill, G outline), 2 shaded built-in.
+constexpr const char* kUiVertex = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aColor2;
+layout(location = 4) in float aMode;
+uniform mat4 uProj;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vColor2;
+out float vMode;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vColor2 = aColor2;
+  vMode = aMode;
+  gl_Position = uProj * vec4(aPos, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kUiFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vColor2;
+in float vMode;
+uniform sampler2D uTexture;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  vec4 t = texture(uTexture, vUv);
+  if (vMode < 0.5) {
+    fragColor = vec4(t.rgb * vColor.rgb * vColor.a, t.a * vColor.a);
+  } else if (vMode < 1.5) {
+    float fill = t.r;
+    float a = mix(t.g * vColor2.a, 1.0, fill) * vColor.a;
+    vec3 rgb = mix(vColor2.rgb, vColor.rgb, fill);
+    fragColor = vec4(rgb * a, a);
+  } else {
+    vec3 rgb = mix(vColor.rgb * t.r * 1.25, vec3(1.0), t.g);
+    float a = t.a * vColor.a;
+    fragColor = vec4(rgb * a, a);
+  }
+}
+)";
+
+GLuint Compile(GLenum type, const char* body, bool es, std::string& log) {
+  const char* header = es ? "#version 300 es\n" : "#version 330 core\n";
+  const char* parts[] = {header, kPrecision, body};
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 3, parts, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    GLint n = 0;
+    glGetShaderiv(s, GL_INFO_LOG_LENGTH, &n);
+    std::vector<char> buf(static_cast<size_t>(std::max(n, 1)));
+    glGetShaderInfoLog(s, n, nullptr, buf.data());
+    log += std::string(type == GL_VERTEX_SHADER ? "vertex: " : "fragment: ") + buf.data();
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+}  // namespace
+
+ShaderSource SourceOf(ShaderKind kind) {
+  switch (kind) {
+    case ShaderKind::Lit: return {kLitVertex, kLitFragment};
+    case ShaderKind::Shadow: return {kShadowVertex, kShadowFragment};
+    case ShaderKind::World: return {kWorldVertex, kWorldFragment};
+    case ShaderKind::Ui: return {kUiVertex, kUiFragment};
+  }
+  return {};
+}
+
+GLuint BuildProgram(ShaderKind kind, bool es, std::string& log) {
+  const ShaderSource src = SourceOf(kind);
+  GLuint vs = Compile(GL_VERTEX_SHADER, src.vertex, es, log);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, src.fragment, es, log);
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, vs);
+  glAttachShader(p, fs);
+  glLinkProgram(p);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    GLint n = 0;
+    glGetProgramiv(p, GL_INFO_LOG_LENGTH, &n);
+    std::vector<char> buf(static_cast<size_t>(std::max(n, 1)));
+    glGetProgramInfoLog(p, n, nullptr, buf.data());
+    log += std::string("link: ") + buf.data();
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+}  // namespace vt::render

@@ -1,0 +1,21 @@
+#pragma once
+// The renderer's GLSL, written once for both GLSL 330 core and GLSL ES 3.00: only the
+// version line differs.
+#include <epoxy/gl.h>
+
+#include <string>
+
+namespace vt::render {
+
+enum class ShaderKind { Lit, Shadow, World, Ui };
+
+struct ShaderSource {
+  const char* vertex;
+  const char* fragment;
+};
+ShaderSource SourceOf(ShaderKind kind);
+
+// Compiles and links; 0 with `log` on failure. `es` selects "#version 300 es".
+GLuint BuildProgram(ShaderKind kind, bool es, std::string& log);
+
+}  // namespace vt::render

@@ -1,0 +1,185 @@
+#include "platform/render/text.h"
+
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include "platform/engine/log.h"
+
+namespace vt::render {
+
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::string RunFcMatch(const std::string& pattern) {
+  const std::string cmd = "fc-match -f '%{file}' '" + pattern + "' 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return {};
+  std::string out;
+  char buf[512];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines(1);
+  for (char c : text) {
+    if (c == '\n') lines.emplace_back();
+    else lines.back() += c;
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string FindFontFile(const std::string& family, const std::string& style) {
+  // fc-match always answers with something; only a file of the asked family will do.
+  std::string file = RunFcMatch(family + ":style=" + style);
+  std::string compact = Lower(family);
+  std::erase(compact, ' ');
+  if (!file.empty() && Lower(file).find(compact) != std::string::npos && std::filesystem::exists(file)) return file;
+  for (const char* f : {"/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf",
+                        "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"})
+    if (Lower(f).find(compact) != std::string::npos && std::filesystem::exists(f)) return f;
+  return {};
+}
+
+TextCache::~TextCache() {
+  for (auto& [key, e] : entries_) glDeleteTextures(1, &e.texture);
+  for (auto& [key, f] : faces_) TTF_CloseFont(f);
+  if (ttfStarted_) TTF_Quit();
+}
+
+bool TextCache::Init(std::string& error) {
+  files_[static_cast<int>(Font::Title)] = FindFontFile("Comfortaa", "Bold");
+  files_[static_cast<int>(Font::Numbers)] = FindFontFile("DejaVu Sans", "Bold");
+  std::string missing;
+  if (files_[0].empty()) missing += " Comfortaa Bold (Debian package fonts-comfortaa)";
+  if (files_[1].empty()) missing += " DejaVu Sans Bold (Debian package fonts-dejavu-core)";
+  if (!missing.empty()) {
+    error = "the font(s)" + missing + " cannot be found";
+    return false;
+  }
+  if (TTF_Init() != 0) {
+    error = std::string("SDL2_ttf cannot start: ") + TTF_GetError();
+    return false;
+  }
+  ttfStarted_ = true;
+  for (int f = 0; f < 2; ++f)
+    if (!Face(static_cast<Font>(f), 32, 0)) {
+      error = "the font " + files_[f] + " cannot be opened: " + TTF_GetError();
+      return false;
+    }
+  return true;
+}
+
+TTF_Font* TextCache::Face(Font font, int pixelSize, int outlinePx) {
+  const auto key = std::make_tuple(static_cast<int>(font), pixelSize, outlinePx);
+  if (auto it = faces_.find(key); it != faces_.end()) return it->second;
+  TTF_Font* f = TTF_OpenFont(files_[static_cast<int>(font)].c_str(), pixelSize);
+  if (f && outlinePx > 0) TTF_SetFontOutline(f, outlinePx);
+  if (f) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+  return faces_[key] = f;
+}
+
+const TextCache::Entry* TextCache::Get(const std::string& text, Font font, int pixelSize, int outlinePx, Align align,
+                                       int64_t frame) {
+  if (text.empty()) return nullptr;
+  const auto key = std::make_tuple(text, static_cast<int>(font), pixelSize, outlinePx, static_cast<int>(align));
+  if (auto it = entries_.find(key); it != entries_.end()) {
+    it->second.lastUsed = frame;
+    return it->second.texture ? &it->second : nullptr;
+  }
+  TTF_Font* fill = Face(font, pixelSize, 0);
+  TTF_Font* outline = outlinePx > 0 ? Face(font, pixelSize, outlinePx) : fill;
+  Entry& e = entries_[key];
+  e.lastUsed = frame;
+  if (!fill || !outline) return nullptr;
+
+  struct Line {
+    SDL_Surface *fill = nullptr, *outline = nullptr;
+  };
+  std::vector<Line> lines;
+  bool failed = false;
+  for (const std::string& s : SplitLines(text)) {
+    Line l;
+    if (!s.empty()) {
+      const SDL_Color white{255, 255, 255, 255};
+      l.fill = TTF_RenderUTF8_Blended(fill, s.c_str(), white);
+      l.outline = outlinePx > 0 ? TTF_RenderUTF8_Blended(outline, s.c_str(), white) : nullptr;
+      failed |= !l.fill || (outlinePx > 0 && !l.outline);
+    }
+    lines.push_back(l);
+  }
+  const int skip = TTF_FontLineSkip(fill);
+  int width = 0;
+  for (auto& l : lines) {
+    if (l.fill) width = std::max(width, l.fill->w + 2 * outlinePx);
+  }
+  const int height = skip * static_cast<int>(lines.size()) + 2 * outlinePx;
+  if (!failed && width > 0) {
+    std::vector<uint8_t> px(static_cast<size_t>(width) * height * 2, 0);
+    auto blit = [&](SDL_Surface* s, int ox, int oy, int channel) {
+      for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+          const int tx = ox + x, ty = oy + y;
+          if (tx < 0 || ty < 0 || tx >= width || ty >= height) continue;
+          const auto a = static_cast<uint8_t>(row[x] >> 24);  // ARGB8888
+          uint8_t& dst = px[(static_cast<size_t>(ty) * width + tx) * 2 + channel];
+          dst = std::max(dst, a);
+        }
+      }
+    };
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const Line& l = lines[i];
+      if (!l.fill) continue;
+      const int w = l.fill->w + 2 * outlinePx;
+      const int x = align == Align::Left ? 0 : align == Align::Right ? width - w : (width - w) / 2;
+      const int y = static_cast<int>(i) * skip;
+      blit(l.fill, x + outlinePx, y + outlinePx, 0);
+      blit(l.outline ? l.outline : l.fill, x, y, 1);
+      if (!l.outline) blit(l.fill, x + outlinePx, y + outlinePx, 1);
+    }
+    glGenTextures(1, &e.texture);
+    glBindTexture(GL_TEXTURE_2D, e.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, width, height, 0, GL_RG, GL_UNSIGNED_BYTE, px.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    e.width = width;
+    e.height = height;
+  } else if (failed) {
+    Logf("render: cannot render the text \"{}\": {}", text, TTF_GetError());
+  }
+  for (auto& l : lines) {
+    SDL_FreeSurface(l.fill);
+    SDL_FreeSurface(l.outline);
+  }
+  return e.texture ? &e : nullptr;
+}
+
+void TextCache::Trim(int64_t frame) {
+  constexpr int64_t kKeepFrames = 300;
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (frame - it->second.lastUsed > kKeepFrames) {
+      if (it->second.texture) glDeleteTextures(1, &it->second.texture);
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace vt::render
