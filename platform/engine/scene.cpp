@@ -91,7 +91,8 @@ void Scene::RunPhysicsStep(double dt) {
     Component* c = components_[i].get();
     if (c && c->started_ && c->isActiveAndEnabled()) c->OnPhysics();
   }
-  for (auto& [type, sys] : systems_) sys->PhysicsStep(dt);
+  // By index: a contact callback may make a new system.
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->PhysicsStep(dt);
 }
 
 void Scene::DispatchContact(GameObject& self, const Contact& contact) {
@@ -115,6 +116,7 @@ void Scene::ApplyDestroys(double now) {
     if (d.at > now + 1e-6) continue;
     GameObject* o = d.object.get();
     d.object.reset();
+    if (o->destroyQueued_) continue;  // queued twice, e.g. by two bullets that met
     DestroyNow(*o);
     any = true;
   }
