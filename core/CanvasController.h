@@ -1,0 +1,102 @@
+#pragma once
+// The screen controller of the game scene. It holds the keys of the player profile, the
+// first-run defaults, and the money and experience operations; it opens the panels the
+// match controller asks for and reloads the scene after a match.
+#include <memory>
+#include <string>
+
+#include "platform/engine/component.h"
+#include "platform/engine/object.h"
+#include "platform/engine/ui.h"
+#include "platform/services/review.h"
+
+namespace vt {
+
+class CanvasController : public Component {
+  VT_COMPONENT(CanvasController)
+ public:
+  static Handle<CanvasController> instance;
+
+  // Profile keys.
+  static inline const std::string PP_GAMES_PLAYED = "gamesPlayed";
+  static inline const std::string PP_PLAYERLEVEL = "playerLevel";
+  static inline const std::string PP_CURRENT_EXP = "playerCurrentExp";
+  static inline const std::string PP_HABILITY_DAMAGE = "habilityDamage";
+  static inline const std::string PP_HABILITY_CRITIC = "habilityCritic";
+  static inline const std::string PP_HABILITY_LIFE = "habilityLife";
+  static inline const std::string PP_HABILITY_MONEY = "habilityMoney";
+  static inline const std::string PP_HABILITY_SPIN = "habilitySpin";
+  static inline const std::string PP_HABILITY_SHIELD = "habilityShield";
+  static inline const std::string PP_MONEY = "money";
+  static inline const std::string PP_HABILITY_VIDEO_FREE = "habilityVideoFree";
+  static inline const std::string PP_RANKING = "ranking";
+  static inline const std::string PP_RANDOM_NAME = "randomName";
+  static inline const std::string PP_LAST_MAP = "lastMap";
+  static inline const std::string PP_FREE_SKIN = "freeSkin";
+  static inline const std::string PP_CURRENT_SKIN = "currentSkin";
+  static inline const std::string PP_OPTION_SOUND = "optionSound";
+  static inline const std::string PP_OPTION_VIBRATION = "optionVibration";
+  static inline const std::string PP_OPTION_LUCK = "optionLuck";
+  static inline const std::string PP_REGISTERED = "registered";
+  static inline const std::string PP_USER_NAME = "userName";
+  static inline const std::string PP_USER_ID = "userId";
+  static inline const std::string PP_VIDEO_FREE_SKIN = "videoFreeSkin";
+  static inline const std::string PP_VIDEO_BONUS = "videoBonus";
+  static inline const std::string PP_VIDEO_POWERS = "videoPowers";
+  static inline const std::string PP_RATE = "rate";
+  static inline const std::string PP_LASTGAMERESULT = "lastGameResult";
+
+  Handle<GameObject> panelStart;
+  Handle<GameObject> panelMatch;
+  Handle<GameObject> panelShop;
+  Handle<GameObject> panelEnd;
+  Handle<GameObject> panelGift;
+  Handle<GameObject> panelOptions;
+  Handle<GameObject> panelRanking;
+  Handle<GameObject> parentMoney;
+  Handle<Text> money;
+  Handle<GameObject> parentExp;
+  Handle<Text> playerLvl;
+  Handle<Image> currentExp;
+  Handle<Text> fps;
+  Handle<GameObject> exitText;
+
+  void ShowPanelMatch();
+  void ShowPanelEnd();
+  void ShowPanelGift();
+  void ShowShop();
+  void ShowPanelOptions();
+  void ShowPanelRanking();
+  void ResetScene();
+  void ButtonTestAddThings();
+
+  int GetCurrentMoney();
+  void AddMoney(int _cantity);
+  void MoneyRest(int _cantity);
+  void AddExp(int _newExp);
+
+  // Both first-run blocks; the creation step runs it at every scene load.
+  static void FirstRunInitialisation();
+
+  void OnCreate() override;
+  void OnStart() override;
+  void OnFrame() override;
+  void Describe(Fields& f) override;
+
+ private:
+  void MoneyRefresh();
+  void RefreshExp();
+  int MaxExpLvl();
+  void checkRate();
+  Routine rutineCanExit();
+  Routine rutineRequestReview();
+  // Calls `op` of the component named `type` on `panel`, when the panel has one; the
+  // panels of the menus plug in by name.
+  static bool CallPanel(const Handle<GameObject>& panel, const char* type, const char* op);
+
+  ReviewFlow* _reviewManager = nullptr;  // the process-wide review service, while a prompt runs
+  std::shared_ptr<ReviewInfo> _playReviewInfo;
+  bool canExit = false;
+};
+
+}  // namespace vt

@@ -1,0 +1,65 @@
+#pragma once
+// The match controller: runs one match from Play to the first death, holds the game's
+// tuning constants, settles a time-out by remaining life and makes up opponent names.
+// The scene is reloaded after every match, so one controller lives for one match.
+#include <string>
+#include <vector>
+
+#include "duel/TypeTank.h"
+#include "platform/engine/component.h"
+
+namespace vt {
+
+class Tank;
+class TankEnemy;
+class SkinManagerEnemy;
+
+class GameManager : public Component {
+  VT_COMPONENT(GameManager)
+ public:
+  static Handle<GameManager> instance;
+
+  static constexpr int EXP_BASE = 100;
+  static constexpr int EXP_MULTI_PER_LEVEL = 15;
+  static constexpr int HABILITY_LEVEL_MAX = 25;
+  static constexpr int HABILITY_DAMAGE_BASE = 50;
+  static constexpr int HABILITY_CRITIC_BASE = 0;
+  static constexpr int HABILITY_LIFE_BASE = 75;
+  static constexpr int HABILITY_DAMAGE_VALUE = 10;
+  static constexpr int HABILITY_CRITIC_VALUE = 2;
+  static constexpr int HABILITY_LIFE_VALUE = 30;
+  static constexpr int HABILITY_MONEY_BASE = 50;
+
+  GameManager();
+
+  Handle<Tank> tankYou;
+  Handle<TankEnemy> tankEnemy;
+  Handle<SkinManagerEnemy> skinManagerEnemy;
+
+  void StartGameButonPlay();
+  void StartGame();
+  void TankDied(TypeTank _typeTank);
+  void TimerOut();
+  void AddDamageOtherTankValue(int _damage);
+  int GetDamageToOtherTank() const { return damageToOtherTank; }
+  TypeTank GetWinnerGame() const { return winner; }
+  std::string RandomName();
+  bool IsSomeoneDead() const { return someoneIsDead; }
+
+  static constexpr int kBasicNameCount = 34;
+
+  void OnCreate() override;
+  void OnStart() override;
+  void Describe(Fields& f) override;
+
+ private:
+  Routine rutineStartGame();
+  void CheckReview();
+
+  bool someoneIsDead = false;
+  TypeTank winner = TypeTank::Player;
+  int damageToOtherTank = 0;
+  std::vector<std::string> basicNames;
+};
+
+}  // namespace vt
