@@ -1,0 +1,200 @@
+// Drawing through the real window and renderer (run under Xvfb with Mesa).
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <epoxy/gl.h>
+
+#include "platform/desktop/desktop.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/render_components.h"
+#include "platform/engine/ui.h"
+#include "platform/render/capture.h"
+#include "platform/render/meshes.h"
+#include "platform/render/renderer.h"
+#include "platform/render/shaders.h"
+
+namespace vt {
+namespace {
+
+const Color kSky = Color::FromBytes(100, 180, 240);
+const glm::vec2 kImageAt{0, 700}, kImageSize{400, 120};
+const glm::vec2 kTextAt{0, -700};
+
+struct Rgb {
+  int r, g, b;
+};
+
+Rgb At(const RgbImage& img, int x, int y) {
+  const uint8_t* p = &img.rgb[(static_cast<size_t>(y) * img.width + x) * 3];
+  return {p[0], p[1], p[2]};
+}
+
+bool Near(Rgb a, Color c, int tolerance = 6) {
+  return std::abs(a.r - c.r * 255) <= tolerance && std::abs(a.g - c.g * 255) <= tolerance &&
+         std::abs(a.b - c.b * 255) <= tolerance;
+}
+
+Rgb AtCanvas(const RgbImage& img, glm::vec2 canvas) {
+  const glm::vec2 p = CanvasToScreen(canvas, {img.width, img.height});
+  return At(img, static_cast<int>(p.x), static_cast<int>(p.y));
+}
+
+void BuildTestScene(Scene& s) {
+  GameObject& cam = s.Create("Camera");
+  cam.localPosition = {0, 0, -6};
+  cam.Add<Camera>().clearColor = kSky;
+  GameObject& sun = s.Create("Sun");
+  sun.SetLocalEuler({30, 20, 0});
+  sun.Add<Light>();
+  GameObject& box = s.Create("Box");
+  auto& mr = box.Add<MeshRenderer>();
+  mr.mesh = meshes::Box({1.5f, 1.5f, 1.5f});
+  mr.material = MakeMaterial("red", {1, 0, 0, 1});
+
+  GameObject& canvas = s.Create("Canvas");
+  canvas.Add<Canvas>();
+  GameObject& image = s.Create("Image", &canvas);
+  image.localPosition = {kImageAt, 0};
+  auto& img = image.Add<Image>();
+  img.sprite = "ui/rounded";
+  img.size = kImageSize;
+  img.color = Color::FromBytes(40, 90, 255);
+  image.Add<Button>().size = kImageSize;
+  GameObject& label = s.Create("Label", &canvas);
+  label.localPosition = {kTextAt, 0};
+  auto& text = label.Add<Text>();
+  text.text = "Hello";
+  text.fontSize = 100;
+  text.size = {700, 160};
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    log::SetTerminal(false);
+    desktop_ = new Desktop;
+    std::string error;
+    DesktopOptions options;
+    options.width = 540;
+    options.height = 900;
+    ASSERT_TRUE(desktop_->Open(options, error)) << error;
+    Engine::Get().RegisterScene("render-test", BuildTestScene);
+  }
+  static void TearDownTestSuite() {
+    delete desktop_;
+    desktop_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(desktop_, nullptr);
+    Engine::Get().UnloadScene();
+    Engine::Get().LoadScene("render-test");
+  }
+  static RgbImage Frame(int width, int height) {
+    SDL_SetWindowSize(desktop_->window(), width, height);
+    for (int i = 0; i < 3; ++i) desktop_->Step(1.0 / 60.0);
+    return CaptureScreen();
+  }
+  static Desktop* desktop_;
+};
+Desktop* RenderTest::desktop_ = nullptr;
+
+struct SizeCase {
+  const char* name;
+  int width, height;
+};
+
+class RenderSizes : public RenderTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(RenderSizes, BoxInTheMiddleAndBarsOutsideTheNineBySixteenArea) {
+  const SizeCase& c = GetParam();
+  const RgbImage img = Frame(c.width, c.height);
+  int dw = 0, dh = 0;
+  SDL_GL_GetDrawableSize(desktop_->window(), &dw, &dh);
+  ASSERT_EQ(img.width, dw);
+  ASSERT_EQ(img.height, dh);
+  ASSERT_EQ(img.width, c.width);  // Xvfb has no scaling: points are pixels
+
+  const Rgb centre = At(img, dw / 2, dh / 2);
+  EXPECT_GT(centre.r, 120);
+  EXPECT_LT(centre.g, 40);
+  EXPECT_LT(centre.b, 40);
+
+  const glm::ivec4 vp = GlRenderer::Viewport({dw, dh});
+  EXPECT_NEAR(static_cast<double>(vp.z) / vp.w, 9.0 / 16.0, 1.5 / vp.w);
+  const Color bar = GlRenderer::kBarColor;
+  if (vp.x > 0) {
+    EXPECT_TRUE(Near(At(img, vp.x / 2, dh / 2), bar));
+    EXPECT_TRUE(Near(At(img, dw - 1 - vp.x / 2, dh / 2), bar));
+    EXPECT_TRUE(Near(At(img, vp.x + 3, dh / 2), kSky));
+    EXPECT_TRUE(Near(At(img, vp.x + vp.z - 4, dh / 2), kSky));
+  }
+  if (vp.y > 0) {
+    EXPECT_TRUE(Near(At(img, dw / 2, vp.y / 2), bar));
+    EXPECT_TRUE(Near(At(img, dw / 2, dh - 1 - vp.y / 2), bar));
+    EXPECT_TRUE(Near(At(img, 3, vp.y + 3), kSky));
+  }
+  if (vp.x == 0 && vp.y == 0) {
+    EXPECT_TRUE(Near(At(img, 2, 2), kSky));
+  }
+
+  const Rgb image = AtCanvas(img, kImageAt);
+  EXPECT_GT(image.b, image.r + 80) << "the blue image is missing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, RenderSizes,
+                         ::testing::Values(SizeCase{"Portrait", 540, 960}, SizeCase{"Landscape", 800, 600},
+                                           SizeCase{"Tall", 500, 1000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Counts white fill and dark outline pixels around the label.
+std::pair<int, int> TextPixels(const RgbImage& img) {
+  int white = 0, dark = 0;
+  const glm::vec2 a = CanvasToScreen(kTextAt - glm::vec2(350, 80), {img.width, img.height});
+  const glm::vec2 b = CanvasToScreen(kTextAt + glm::vec2(350, 80), {img.width, img.height});
+  for (int y = static_cast<int>(b.y); y < static_cast<int>(a.y); ++y)
+    for (int x = static_cast<int>(a.x); x < static_cast<int>(b.x); ++x) {
+      const Rgb p = At(img, x, y);
+      if (p.r > 230 && p.g > 230 && p.b > 230) ++white;
+      if (p.r < 70 && p.g < 70 && p.b < 70) ++dark;
+    }
+  return {white, dark};
+}
+
+TEST_F(RenderTest, TextDrawsWhiteFillInADarkOutline) {
+  const auto [white, dark] = TextPixels(Frame(540, 960));
+  EXPECT_GT(white, 300);
+  EXPECT_GT(dark, 300);
+
+  Engine::Get().scene()->Find("Label")->Get<Text>()->text = "";
+  const auto [whiteAfter, darkAfter] = TextPixels(Frame(540, 960));
+  EXPECT_EQ(whiteAfter, 0);
+  EXPECT_EQ(darkAfter, 0);
+}
+
+TEST_F(RenderTest, PressedButtonDrawsSmallerWithoutTouchingItsScale) {
+  // Just inside the image's right end: covered at rest, sky while pressed.
+  const glm::vec2 probe = kImageAt + glm::vec2(kImageSize.x * 0.5f - 8, 0);
+  const RgbImage rest = Frame(540, 960);
+  EXPECT_FALSE(Near(AtCanvas(rest, probe), kSky, 20));
+
+  GameObject* image = Engine::Get().scene()->Find("Image");
+  image->Get<Button>()->pressedAt = Engine::Get().time().time - 0.05;  // deep in the press
+  desktop_->Step(1.0 / 60.0);
+  const RgbImage pressed = CaptureScreen();
+  EXPECT_TRUE(Near(AtCanvas(pressed, probe), kSky, 20));
+  EXPECT_EQ(image->localScale, glm::vec3(1));
+}
+
+TEST_F(RenderTest, ShadersAlsoCompileAsGlslEs300) {
+  if (!epoxy_has_gl_extension("GL_ARB_ES3_compatibility")) GTEST_SKIP() << "the driver has no ES 3.0 shaders";
+  for (auto kind : {render::ShaderKind::Lit, render::ShaderKind::Shadow, render::ShaderKind::World, render::ShaderKind::Ui}) {
+    std::string log;
+    const GLuint p = render::BuildProgram(kind, true, log);
+    EXPECT_NE(p, 0u) << log;
+    glDeleteProgram(p);
+  }
+}
+
+}  // namespace
+}  // namespace vt
