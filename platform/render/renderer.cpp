@@ -725,10 +725,13 @@ void GlRenderer::Render(Scene& scene) {
   glBindFramebuffer(GL_FRAMEBUFFER, I.msFbo);
   glViewport(0, 0, I.size.x, I.size.y);
   glDisable(GL_SCISSOR_TEST);
-  glClearColor(kBarColor.r, kBarColor.g, kBarColor.b, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  const bool bars = vp.z != I.size.x || vp.w != I.size.y;
+  if (bars) {
+    glClearColor(kBarColor.r, kBarColor.g, kBarColor.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   const Color clear = cam ? cam->clearColor : Color{0.45f, 0.75f, 0.95f, 1};
-  glEnable(GL_SCISSOR_TEST);
+  if (bars) glEnable(GL_SCISSOR_TEST);
   glScissor(vp.x, vp.y, vp.z, vp.w);
   glClearColor(clear.r, clear.g, clear.b, 1);
   glDepthMask(GL_TRUE);
@@ -775,15 +778,21 @@ void GlRenderer::Render(Scene& scene) {
     glDepthMask(GL_TRUE);
   }
 
-  I.DrawUi(scene);
+  // The UI goes on after the resolve: its sprites and glyphs carry their own smooth
+  // edges, and drawing it single-sampled costs a quarter of the fill.
   glDisable(GL_SCISSOR_TEST);
-  glDisable(GL_BLEND);
-
   if (I.msFbo != I.resolveFbo) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, I.msFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, I.resolveFbo);
     glBlitFramebuffer(0, 0, I.size.x, I.size.y, 0, 0, I.size.x, I.size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
+  glBindFramebuffer(GL_FRAMEBUFFER, I.resolveFbo);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(vp.x, vp.y, vp.z, vp.w);
+  glViewport(vp.x, vp.y, vp.z, vp.w);
+  I.DrawUi(scene);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, I.resolveFbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glBlitFramebuffer(0, 0, I.size.x, I.size.y, 0, 0, I.size.x, I.size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
