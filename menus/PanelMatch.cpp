@@ -20,13 +20,6 @@ namespace vt {
 Handle<PanelMatch> PanelMatch::instance;
 
 namespace {
-// Out of line: g++ 12 reports a false -Wrestrict for string writes inlined into a coroutine.
-[[gnu::noinline]] void SetNumber(const Handle<Text>& label, int value) {
-  if (Text* t = label.get()) t->text = std::to_string(value);
-}
-}  // namespace
-
-namespace {
 
 constexpr size_t kMaxNameBody = 4096;
 
