@@ -55,6 +55,7 @@ class GameManager : public Component {
  private:
   Routine rutineStartGame();
   void CheckReview();
+  Routine rutineReview();
 
   bool someoneIsDead = false;
   TypeTank winner = TypeTank::Player;

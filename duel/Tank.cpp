@@ -1,0 +1,190 @@
+#include "duel/Tank.h"
+
+#include "core/GameManager.h"
+#include "core/SoundManager.h"
+#include "core/Vibrator.h"
+#include "duel/Bala.h"
+#include "duel/LifeBar.h"
+#include "duel/Rotation.h"
+#include "duel/Shield.h"
+#include "duel/TankMovement.h"
+#include "platform/engine/input.h"
+#include "platform/engine/random.h"
+#include "platform/physics/physics.h"
+#include "platform/prefs/prefs.h"
+
+namespace vt {
+
+void Tank::OnCreate() { typeTank = TypeTank::Player; }
+
+void Tank::OnStart() {
+  if (lifeBar) lifeBar->SetValues(GetHabilityLifeLvl(), typeTank);
+  if (canyon) canyon->material = canyonMaterialBase;
+  SetConfigurationShield();
+  SetActive(false);
+}
+
+void Tank::OnFrame() {
+  if (alive && TheInput().PointerDown() && canShot) Shot();
+}
+
+void Tank::SetActive(bool _value) {
+  if (GameObject* model = tank3D.get())
+    if (auto* rot = model->Get<Rotation>()) {
+      rot->SetEnabled(_value);
+      const int step = (speedRotationMax - speedRotationMin) / GameManager::HABILITY_LEVEL_MAX;
+      rot->rotation.y = static_cast<float>(speedRotationMin + step * GetHabilitySpinLvl());
+    }
+  if (tankMovement) tankMovement->SetActive(_value);
+  canShot = _value;
+}
+
+void Tank::Shot() {
+  if (!alive) return;
+  canShot = false;
+  StartRoutine(rutineReload());
+  const int critic = GetHabilityCriticLvl();
+
+  const bool crit = nextShotCrit;
+  const Template& prefab = crit ? prefabBulletCritic : prefabBullet;
+  if (GameObject* muzzle = shotPoint.get(); muzzle && prefab) {
+    GameObject& bullet = scene().Instantiate(prefab, muzzle->position());
+    GameObject* carrier = bullet.child(0);
+    if (Bala* b = carrier ? carrier->Get<Bala>() : nullptr)
+      b->Set(QuatToEuler(muzzle->rotation()), crit ? 2 * GetCurrentDamage() : GetCurrentDamage(), crit);
+  }
+  if (auto* smoke = (crit ? ps_CanyonSmokeCritic : ps_CanyonSmokeNormal).get()) smoke->Play();
+  const float kick = crit ? 2.5f : 7.5f;
+
+  Tweens& tw = scene().tweens();
+  if (GameObject* model = tank3D.get())
+    tw.MoveLocal(*model, model->localPosition + model->forward() / kick, 0.05).ease(Ease::BounceIn);
+  if (MeshRenderer* barrel = canyon.get()) {
+    GameObject& b = barrel->gameObject();
+    tw.MoveLocalZ(b, b.localPosition.z - 0.35f, 0.1);
+    Handle<Tank> self(this);
+    tw.DelayedCall(gameObject(), 0.1, [self] {
+      if (self) self->CanyonComeBack();
+    });
+  }
+
+  // Decided now, shown on the barrel until the next shot.
+  nextShotCrit = Rng().Range(0, 100) < critic * GameManager::HABILITY_CRITIC_VALUE;
+  if (canyon) canyon->material = nextShotCrit ? canyonMaterialCritic : canyonMaterialBase;
+
+  if (SoundManager::instance) {
+    SoundManager::instance->PlayShot(volumeSounds, typeTank);
+    if (typeTank == TypeTank::Player) SoundManager::instance->PlayReload();
+  }
+}
+
+void Tank::CanyonComeBack() {
+  MeshRenderer* barrel = canyon.get();
+  if (!barrel) return;
+  GameObject& b = barrel->gameObject();
+  scene().tweens().MoveLocalZ(b, b.localPosition.z + 0.35f, 0.1).ease(Ease::BackOut);
+}
+
+Routine Tank::rutineReload() {
+  co_await Wait(0.35);
+  canShot = true;
+}
+
+int Tank::GetCurrentDamage() {
+  return GameManager::HABILITY_DAMAGE_BASE + GetHabilityDamageLvl() * GameManager::HABILITY_DAMAGE_VALUE;
+}
+
+int Tank::GetHabilityDamageLvl() { return test ? ForceHabilityDamageLvl : Prefs().GetInt("habilityDamage"); }
+int Tank::GetHabilityCriticLvl() { return test ? ForceHabilityCriticLvl : Prefs().GetInt("habilityCritic"); }
+int Tank::GetHabilityLifeLvl() { return test ? ForceHabilityLifeLvl : Prefs().GetInt("habilityLife"); }
+int Tank::GetHabilitySpinLvl() { return test ? ForceHabilitySpinLvl : Prefs().GetInt("habilitySpin"); }
+int Tank::GetHabilityShieldLvl() { return test ? ForceHabilityShieldLvl : Prefs().GetInt("habilityShield"); }
+
+void Tank::SetConfiguration() { SetConfigurationShield(); }
+
+void Tank::SetConfigurationShield() {
+  if (!shield) return;
+  if (GetHabilityShieldLvl() < 1) shield->SetStatusDesativated();
+  else shield->Activate();
+}
+
+bool Tank::ReceiveHit(int _damage) {
+  if (GetHabilityShieldLvl() < 1) {
+    if (lifeBar) lifeBar->Hit(_damage);
+    if (SoundManager::instance) SoundManager::instance->PlayHit(typeTank);
+    return true;
+  }
+  if (wasShieldUsed && !isShieldActive) {
+    if (SoundManager::instance) SoundManager::instance->PlayHit(typeTank);
+    if (lifeBar) lifeBar->Hit(_damage);
+    return true;
+  }
+  if (!wasShieldUsed && !isShieldActive) {
+    StartRoutine(rutineActivateShield());
+    return false;
+  }
+  if (shield) shield->StopBullet();
+  if (typeTank == TypeTank::Player) Vibrator::Vibrate(25);
+  return false;
+}
+
+Routine Tank::rutineActivateShield() {
+  if (shield) shield->StopBullet();
+  isShieldActive = true;
+  co_await Wait(GetHabilityShieldLvl() * 0.15);
+  if (shield) shield->Desactivate();
+  co_await Wait(0.1);
+  isShieldActive = false;
+  wasShieldUsed = true;
+}
+
+void Tank::Kill() {
+  Desactivate();
+  if (GameObject* t = torreta.get()) {
+    if (auto* c = t->Get<Collider>()) c->SetEnabled(true);
+    if (auto* rb = t->Get<Rigidbody>()) {
+      rb->SetKinematic(false);
+      rb->useGravity = true;
+      const int x = Rng().Range(-25, 25);
+      const int z = Rng().Range(-25, 25);
+      rb->AddImpulse({x, 200, z});
+      const int a = Rng().Range(-50, 50);
+      const int b = Rng().Range(-50, 50);
+      const int c = Rng().Range(-50, 50);
+      rb->AddTorqueImpulse({a, b, c});
+    }
+  }
+  if (GameObject* base = baseCylindre.get())
+    if (auto* c = base->Get<Collider>()) c->SetEnabled(true);
+  if (SoundManager::instance) SoundManager::instance->PlayCrash(volumeSounds);
+}
+
+void Tank::Desactivate() {
+  alive = false;
+  SetActive(false);
+  if (lifeBar) lifeBar->SetActive(false);
+}
+
+void Tank::DescribeTank(Fields& f) {
+  f("shotPoint", shotPoint)("prefabBullet", prefabBullet)("prefabBulletCritic", prefabBulletCritic)("tank3D", tank3D)(
+      "torreta", torreta)("baseCylindre", baseCylindre)("lifeBar", lifeBar)("tankMovement", tankMovement)(
+      "canyon", canyon)("canyonMaterialBase", canyonMaterialBase)("canyonMaterialCritic", canyonMaterialCritic)(
+      "ps_CanyonSmokeNormal", ps_CanyonSmokeNormal)("ps_CanyonSmokeCritic", ps_CanyonSmokeCritic)("shield", shield)(
+      "test", test)("ForceHabilityDamageLvl", ForceHabilityDamageLvl)("ForceHabilityCriticLvl", ForceHabilityCriticLvl)(
+      "ForceHabilityLifeLvl", ForceHabilityLifeLvl)("ForceHabilitySpinLvl", ForceHabilitySpinLvl)(
+      "ForceHabilityShieldLvl", ForceHabilityShieldLvl)("canShot", canShot)("nextShotCrit", nextShotCrit)(
+      "alive", alive)("isShieldActive", isShieldActive)("wasShieldUsed", wasShieldUsed)(
+      "speedRotationMin", speedRotationMin)("speedRotationMax", speedRotationMax)("volumeSounds", volumeSounds)(
+      "typeTank", typeTank);
+  Tank* self = this;
+  f.Op("Shot", [self] { self->Shot(); });
+  f.Op("Kill", [self] { self->Kill(); });
+  f.Op("Desactivate", [self] { self->Desactivate(); });
+  f.Op("SetConfiguration", [self] { self->SetConfiguration(); });
+  f.Op("SetActive", self, &Tank::SetActive);
+  f.Op("ReceiveHit", self, &Tank::ReceiveHit);
+}
+
+void Tank::Describe(Fields& f) { DescribeTank(f); }
+
+}  // namespace vt

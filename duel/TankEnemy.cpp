@@ -1,0 +1,98 @@
+#include "duel/TankEnemy.h"
+
+#include <algorithm>
+#include <glm/glm.hpp>
+
+#include "platform/engine/random.h"
+#include "platform/prefs/prefs.h"
+
+namespace vt {
+
+void TankEnemy::OnCreate() { typeTank = TypeTank::Enemy; }
+
+void TankEnemy::SetConfiguration() {
+  PrefStore& p = Prefs();
+  // Stored levels are trusted; sum in 64 bits so a wild profile cannot overflow.
+  const int64_t s = static_cast<int64_t>(p.GetInt("habilityDamage")) + p.GetInt("habilitySpin") +
+                    p.GetInt("habilityLife") + p.GetInt("habilityCritic") + p.GetInt("habilityShield");
+  const int level = p.GetInt("playerLevel");
+  const int low = static_cast<int>(std::max<int64_t>(s - 2, 0));
+  const int high = static_cast<int>(std::max<int64_t>(std::min<int64_t>(s + 5, 125), 0));
+  const int n = Rng().Range(low, high);
+  const int k = level < 10 ? 3 : level < 15 ? 4 : 5;
+  for (int i = 0; i < n; ++i) SetPlusPointHability(Rng().Range(0, k));
+  SetConfigurationShield();
+  volumeSounds = 0.35f;
+}
+
+void TankEnemy::SetPlusPointHability(int _index) {
+  switch (_index) {
+    case 0: ++HabilityDamageLvl; break;
+    case 1: ++HabilitySpinLvl; break;
+    case 2: ++HabilityLifeLvl; break;
+    case 3: ++HabilityCriticLvl; break;
+    case 4: ++HabilityShieldLvl; break;
+    default: break;
+  }
+}
+
+void TankEnemy::OnFrame() {
+  if (!alive) return;
+  GameObject* detection = shotPointDetection.get();
+  GameObject* target = tankYou.get();
+  if (!detection || !target) return;
+  const glm::vec3 delta = target->position() - detection->position();
+  const float len = glm::length(delta);
+  const glm::vec3 d = len > 0.00001f ? delta / len : glm::vec3(0);
+  const float b = glm::dot(d, detection->forward()) + 1.0f;
+  if (b > nextShotValue && canShot && canShotEnemy) BotShot();
+  if (b < 0.25f && !canShotEnemy) canShotEnemy = true;
+}
+
+void TankEnemy::BotShot() {
+  canShotEnemy = false;
+  canShot = false;
+  const int r = Rng().Range(0, 100);
+  const float t = std::max(2.0f, 25.0f - 0.5f * static_cast<float>(GetHabilitySpinLvl()));
+  if (static_cast<float>(r) > t) {
+    Shot();
+    SetNextShotValue();
+  } else {
+    // Hesitate: try again next frame while still lined up.
+    canShot = true;
+    canShotEnemy = true;
+  }
+}
+
+int TankEnemy::PercentageHabilitySpin() { return GetHabilitySpinLvl() * 100 / 25; }
+
+int TankEnemy::PercentageLvl() {
+  return static_cast<int>(static_cast<int64_t>(Prefs().GetInt("playerLevel")) * 100 / 25);
+}
+
+void TankEnemy::SetNextShotValue() {
+  const int64_t p = (static_cast<int64_t>(PercentageHabilitySpin()) + PercentageLvl()) / 6;
+  if (Rng().Range(0, 100) < p) nextShotValue = Rng().Range(0.9f, 1.1f);
+  else nextShotValue = Rng().Range(0.25f, 1.75f);
+}
+
+void TankEnemy::SetActive(bool _value) {
+  Tank::SetActive(_value);
+  SetNextShotValue();
+}
+
+void TankEnemy::Show(bool _value) {
+  GameObject& self = gameObject();
+  GameObject* group = self.parent().get();
+  (group ? *group : self).SetActive(_value);
+}
+
+void TankEnemy::Describe(Fields& f) {
+  DescribeTank(f);
+  f("HabilityDamageLvl", HabilityDamageLvl)("HabilitySpinLvl", HabilitySpinLvl)("HabilityLifeLvl", HabilityLifeLvl)(
+      "HabilityCriticLvl", HabilityCriticLvl)("HabilityShieldLvl", HabilityShieldLvl)("tankYou", tankYou)(
+      "shotPointDetection", shotPointDetection)("nextShotValue", nextShotValue)("canShotEnemy", canShotEnemy);
+  f.Op("Show", this, &TankEnemy::Show);
+}
+
+}  // namespace vt
