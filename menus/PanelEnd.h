@@ -1,0 +1,69 @@
+#pragma once
+// The end-of-match panel: victory or defeat, the animated tally that writes the match's
+// result, experience, ranking points and coins into the profile, the video multiplier
+// (a sweeping arrow stopped by the player) and Continue, which reloads the scene.
+#include "platform/engine/component.h"
+#include "platform/engine/object.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/ui.h"
+
+namespace vt {
+
+class PanelEnd : public Component {
+  VT_COMPONENT(PanelEnd)
+ public:
+  static Handle<PanelEnd> instance;
+
+  Handle<GameObject> panel;
+  Handle<Image> back;
+  Handle<GameObject> LosePanel;
+  Handle<GameObject> WinPanel;
+  Handle<GameObject> expParent;
+  Handle<Text> expText;
+  Handle<GameObject> copasParent;
+  Handle<Text> copasText;
+  Handle<GameObject> damageParent;
+  Handle<GameObject> winParent;
+  Handle<GameObject> moneyParent;
+  Handle<GameObject> totalParent;
+  Handle<Text> damage;
+  Handle<Text> win;
+  Handle<Text> moneyBonus;
+  Handle<Text> total;
+  Handle<GameObject> videoBonus;
+  Handle<Slider> videoBonusSlider;
+  glm::vec2 speedFlecha{0.5f, 1.0f};
+  int multiplierBonus = 1;
+  int totalTotal = 0;
+  bool bonusUsed = false;
+  Handle<GameObject> ok;
+  Template coinUi;
+  Handle<GameObject> pointExtiCoins;
+  bool winner = false;
+  RoutineHandle routineVariableVideoBonus;
+
+  // The multiplier for an arrow stopped at `v`: x2 at the ends, x5 in the middle, x3 between.
+  static int MultiplierFor(float v);
+
+  void Activate();
+  void ClickStopVideoBonus();
+  void ConfirmAds();
+  void Continue();
+  virtual int GetHabilityMoneyLvl();
+
+  void OnCreate() override;
+  void Describe(Fields& f) override;
+
+ private:
+  void CreateCoins(int _cantity);
+  Routine rutineActivate();
+  Routine rutineVideoBonus();
+  Routine rutineBonusClick();
+  Routine rutineContinue();
+
+  bool activated = false;   // the tally runs once per match
+  bool bonusPaid = false;   // the multiplier pays once per match
+  bool continuing = false;
+};
+
+}  // namespace vt

@@ -1,0 +1,128 @@
+#include "services/AdManager.h"
+
+#include "core/CanvasController.h"
+#include "menus/PanelEnd.h"
+#include "menus/PanelStart.h"
+#include "platform/engine/log.h"
+#include "platform/engine/object.h"
+#include "platform/engine/scene.h"
+#include "platform/prefs/prefs.h"
+
+namespace vt {
+
+Handle<AdManager> AdManager::instance;
+
+namespace {
+
+constexpr bool kRunsOnIos = false;  // no iOS build; the id is kept for the SDK's sake
+
+void AddOne(const std::string& key) {
+  PrefStore& p = Prefs();
+  p.SetInt(key, static_cast<int32_t>(static_cast<uint32_t>(p.GetInt(key)) + 1u));
+}
+
+// The gift panel comes with the gift feature; it is reached by name so this service does
+// not wait for it.
+void PayGiftPanel(Scene& scene) {
+  for (auto& h : scene.components()) {
+    Component* c = h.get();
+    if (!c || std::string_view(c->TypeName()) != "PanelGift") continue;
+    Fields f;
+    c->Describe(f);
+    if (const OpInfo* op = f.FindOp("ConfirmVideoReward")) {
+      std::string err;
+      op->call({}, err);
+      return;
+    }
+  }
+  Log("ads: no gift panel in this build yet; the gift video pays nothing");
+}
+
+}  // namespace
+
+void AdManager::OnCreate() {
+  if (!instance) instance = Handle<AdManager>(this);
+  RewardedVideos::Register(*this);
+  _adUnitId = _androidAdUnitId;
+  InitializeAds();
+}
+
+void AdManager::OnDestroy() { Ads().Forget(this); }
+
+void AdManager::InitializeAds() {
+  _gameId = kRunsOnIos ? _iOSGameId : _androidGameId;
+  Ads().Initialize(_gameId, _testMode, this);
+}
+
+void AdManager::LoadAd() {
+  Log("Loading Ad: " + _adUnitId);
+  Ads().Load(_adUnitId, this);
+  Ads().Load(_androidInterstitial, this);
+}
+
+void AdManager::ShowVideoReward(TypeAd _typeAd) {
+  currentTypeAd = _typeAd;
+  Ads().Show(_adUnitId, this);
+}
+
+void AdManager::ShowInterstitial() { Ads().Show(_androidInterstitial, this); }
+
+void AdManager::OnInitializationComplete() {
+  LoadAd();
+  Log("Ads initialization complete.");
+}
+
+void AdManager::OnInitializationFailed(AdsError error, const std::string& message) {
+  Logf("Ads initialization failed: {} - {}", AdsErrorName(error), message);
+}
+
+void AdManager::OnAdLoaded(const std::string& adUnitId) { Log("Ad Loaded: " + adUnitId); }
+
+void AdManager::OnAdFailedToLoad(const std::string& adUnitId, AdsError error, const std::string& message) {
+  Logf("Error loading Ad Unit {}: {} - {}", adUnitId, AdsErrorName(error), message);
+}
+
+void AdManager::OnAdShowFailure(const std::string& adUnitId, AdsError error, const std::string& message) {
+  Logf("Error showing Ad Unit {}: {} - {}", adUnitId, AdsErrorName(error), message);
+}
+
+void AdManager::OnAdShowComplete(const std::string&, ShowCompletion) {
+  // Skipped pays too: the game rewards every finished show.
+  Price();
+}
+
+void AdManager::Price() {
+  {
+    // Counter and reward commit together, so a crash never counts a video it did not pay.
+    PrefScope scope(Prefs());
+    switch (currentTypeAd) {
+      case TypeAd::habilityUpgrade:
+        AddOne(CanvasController::PP_VIDEO_POWERS);
+        if (auto* p = PanelStart::instance.get()) p->Confirm_reward_video();
+        else Log("ads: no start panel for the upgrade video; nothing paid");
+        break;
+      case TypeAd::bonusMultiplier:
+        AddOne(CanvasController::PP_VIDEO_BONUS);
+        if (auto* p = PanelEnd::instance.get()) p->ConfirmAds();
+        else Log("ads: no end panel for the multiplier video; nothing paid");
+        break;
+      case TypeAd::redemReward:
+        AddOne(CanvasController::PP_VIDEO_FREE_SKIN);
+        PayGiftPanel(scene());
+        break;
+    }
+  }
+  Ads().Load(_adUnitId, this);
+}
+
+void AdManager::Describe(Fields& f) {
+  f("_androidGameId", _androidGameId)("_iOSGameId", _iOSGameId)("_testMode", _testMode);
+  f("_androidAdUnitId", _androidAdUnitId)("_iOSAdUnitId", _iOSAdUnitId)("_androidInterstitial", _androidInterstitial);
+  f("_iosInterstitial", _iosInterstitial)("_adUnitId", _adUnitId)("_gameId", _gameId)("currentTypeAd", currentTypeAd);
+  f.Op("InitializeAds", [this] { InitializeAds(); });
+  f.Op("LoadAd", [this] { LoadAd(); });
+  f.Op("ShowVideoReward", this, &AdManager::ShowVideoReward);
+  f.Op("ShowInterstitial", [this] { ShowInterstitial(); });
+}
+
+}  // namespace vt
