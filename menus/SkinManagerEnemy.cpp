@@ -1,12 +1,52 @@
 #include "menus/SkinManagerEnemy.h"
 
+#include <algorithm>
+
+#include "menus/SkinsManager.h"
+#include "platform/engine/log.h"
+#include "platform/engine/random.h"
+
 namespace vt {
 
-// Until the skin catalogue exists the opponent keeps the materials the scene gave it.
-void SkinManagerEnemy::SetSkin(std::string _id) { appliedSkin = std::move(_id); }
+int SkinManagerEnemy::DrawPosition(Random& rng) {
+  const int a = rng.Range(0, 100);
+  if (a < 75) {
+    const int b = rng.Range(0, 100);
+    return b < 50 ? 0 : rng.Range(1, 9);
+  }
+  if (a < 95) return rng.Range(9, 18);
+  return rng.Range(18, 27);
+}
+
+void SkinManagerEnemy::SetSkin(std::string _skin) {
+  if (!SkinsManager::instance) {
+    Log("skins: no catalogue in this scene; the opponent keeps its own materials");
+    return;
+  }
+  const std::vector<Skin>& all = SkinsManager::instance->GetAllSkins();
+  if (all.empty()) return;  // the catalogue said so when it loaded
+
+  const Skin* skin = nullptr;
+  if (!_skin.empty()) {
+    auto it = std::find_if(all.begin(), all.end(), [&](const Skin& s) { return s.id == _skin; });
+    if (it != all.end()) skin = &*it;
+    else Logf("skins: the opponent's skin \"{}\" is not in the catalogue; drawing one", ShortForLog(_skin));
+  }
+  if (!skin) {
+    int position = DrawPosition(Rng());
+    if (position >= static_cast<int>(all.size())) {
+      Logf("skins: the catalogue has {} skins, fewer than the draw's 27; wearing the last", all.size());
+      position = static_cast<int>(all.size()) - 1;
+    }
+    skin = &all[position];
+  }
+  if (tankBase) tankBase->material = skin->mat_Bottom;
+  if (tankTorreta) tankTorreta->material = skin->mat_Top;
+  appliedSkin = skin->id;
+}
 
 void SkinManagerEnemy::Describe(Fields& f) {
-  f("appliedSkin", appliedSkin);
+  f("tankBase", tankBase)("tankTorreta", tankTorreta)("appliedSkin", appliedSkin);
   f.Op("SetSkin", this, &SkinManagerEnemy::SetSkin);
 }
 
