@@ -164,15 +164,21 @@ void CanvasController::ShowPanelEnd() {
   });
 }
 
-void CanvasController::ShowPanelGift() { CallPanel(panelGift, "PanelGift", "Activate"); }
-void CanvasController::ShowShop() { CallPanel(panelShop, "PanelShop", "Activate"); }
+// The shop, gift and ranking panels plug in by name; a build without one says so and
+// leaves the screen as it is.
+void CanvasController::OpenPanel(const Handle<GameObject>& panel, const char* type) {
+  if (!CallPanel(panel, type, "Activate")) Logf("{}: not in this build yet", type);
+}
+
+void CanvasController::ShowPanelGift() { OpenPanel(panelGift, "PanelGift"); }
+void CanvasController::ShowShop() { OpenPanel(panelShop, "PanelShop"); }
 
 void CanvasController::ShowPanelOptions() {
   if (SoundManager::instance) SoundManager::instance->PlayClick();
-  CallPanel(panelOptions, "PanelOptions", "Activate");
+  OpenPanel(panelOptions, "PanelOptions");
 }
 
-void CanvasController::ShowPanelRanking() { CallPanel(panelRanking, "PanelRanking", "Activate"); }
+void CanvasController::ShowPanelRanking() { OpenPanel(panelRanking, "PanelRanking"); }
 
 void CanvasController::ResetScene() { Engine::Get().LoadScene(scene().name()); }
 

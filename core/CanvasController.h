@@ -93,6 +93,7 @@ class CanvasController : public Component {
   // Calls `op` of the component named `type` on `panel`, when the panel has one; the
   // panels of the menus plug in by name.
   static bool CallPanel(const Handle<GameObject>& panel, const char* type, const char* op);
+  static void OpenPanel(const Handle<GameObject>& panel, const char* type);
 
   ReviewFlow* _reviewManager = nullptr;  // the process-wide review service, while a prompt runs
   std::shared_ptr<ReviewInfo> _playReviewInfo;
