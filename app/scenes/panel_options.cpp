@@ -1,0 +1,62 @@
+#include "app/scenes/panels_a.h"
+#include "app/scenes/panels_a_look.h"
+#include "menus/PanelOptions.h"
+#include "platform/engine/settings.h"
+
+namespace vt {
+
+namespace {
+
+// One switch row: caption on the left, a pill button holding the ON/OFF label on the right.
+Text& SwitchRow(Scene& s, GameObject& card, const std::string& name, const std::string& caption, float y,
+                PanelOptions& po, const std::string& op) {
+  GameObject& row = ui::Node(s, card, name + "Row", {0, y});
+  ui::Panel(s, row, name + "RowBack", {0, 0}, {720, 150}, Color{0, 0, 0, 0.22f});
+  GameObject& c = ui::Label(s, row, name + "Caption", caption, {-130, 0}, 56, Font::Title);
+  c.Get<Text>()->size = {420, 90};
+  c.Get<Text>()->align = Align::Left;
+  ui::Panel(s, row, name + "ButtonShadow", {210, -10}, {240, 110}, look::kShadow);
+  GameObject& b = ui::ButtonWith(s, row, name + "Button", "", {210, 0}, {240, 110}, look::kCardLight, po, op);
+  GameObject& label = ui::Label(s, b, name + "Text", "ON", {0, 2}, 56, Font::Title, po.verde);
+  label.Get<Text>()->size = {220, 90};
+  return *label.Get<Text>();
+}
+
+}  // namespace
+
+GameObject& BuildPanelOptions(Scene& s, GameObject& canvas) {
+  GameObject& root = ui::Node(s, canvas, "panelOptions", {0, 0});
+  auto& po = root.Add<PanelOptions>();
+  po.verde = Color::FromBytes(118, 255, 122);
+  po.rojo = Color::FromBytes(255, 82, 82);
+
+  GameObject& dim = ui::Panel(s, root, "optionsBack", {0, 0}, {kCanvasWidth * 1.2f, kCanvasHeight * 1.2f},
+                              Color{0, 0, 0, 0.55f}, "ui/white");
+  dim.Get<Image>()->raycastTarget = true;
+  GameObject& card = look::Card(s, root, "optionsCard", {0, 40}, {860, 1000}, look::kCard);
+  GameObject& title = ui::Panel(s, card, "optionsTitle", {0, 440}, {640, 140}, look::kSky);
+  ui::Label(s, title, "optionsTitleText", "OPTIONS", {0, 4}, 84, Font::Title);
+
+  Text& sound = SwitchRow(s, card, "sound", "SOUND", 220, po, "ClickSound");
+  Text& vibration = SwitchRow(s, card, "vibration", "VIBRATION", 40, po, "ClickVibration");
+  Text& luck = SwitchRow(s, card, "luck", "LUCK", -140, po, "ClickLuck");
+
+  ui::Label(s, card, "versionCaption", "VERSION", {-120, -330}, 40, Font::Title, Color{1, 1, 1, 0.8f});
+  GameObject& version = ui::Label(s, card, "version", AppVersion(), {120, -330}, 40, Font::Numbers, Color{1, 1, 1, 0.8f});
+
+  ui::Panel(s, card, "closeShadow", {390, 460}, {130, 130}, look::kShadow, "ui/circle");
+  GameObject& close = ui::Panel(s, card, "buttonClose", {390, 470}, {130, 130}, look::kRed, "ui/circle");
+  auto& closeButton = close.Add<Button>();
+  closeButton.size = {130, 130};
+  closeButton.Bind(po, "Close");
+  ui::Label(s, close, "buttonCloseText", "X", {0, 2}, 70, Font::Title);
+
+  po.soundText = Handle<Text>(sound);
+  po.vibrationText = Handle<Text>(vibration);
+  po.luckText = Handle<Text>(luck);
+  po.version = Handle<Text>(version.Get<Text>());
+  root.SetActive(false);
+  return root;
+}
+
+}  // namespace vt

@@ -1,0 +1,218 @@
+#include <nlohmann/json.hpp>
+
+#include "app/scenes/panels_a.h"
+#include "app/scenes/panels_a_look.h"
+#include "core/CanvasController.h"
+#include "menus/PanelStart.h"
+#include "platform/engine/assets.h"
+#include "platform/engine/log.h"
+
+namespace vt {
+
+namespace {
+
+constexpr const char* kTuningFile = "tuning/upgrades.json";
+
+struct AbilityLook {
+  const char* name;     // caption on the button
+  const char* icon;     // sprite stem under assets/sprites/upgrades/
+};
+
+AbilityLook LookOf(TypePower t) {
+  switch (t) {
+    case TypePower::Damage: return {"DAMAGE", "damage"};
+    case TypePower::Critic: return {"CRITIC", "critic"};
+    case TypePower::Life: return {"LIFE", "life"};
+    case TypePower::Spin: return {"SPIN", "spin"};
+    case TypePower::Shield: return {"SHIELD", "shield"};
+    case TypePower::Money: return {"COINS", "money"};
+  }
+  return {"?", "damage"};
+}
+
+bool ReadInt(const nlohmann::json& j, const char* key, int& out) {
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_number_integer()) return false;
+  const auto v = it->get<int64_t>();
+  if (v < INT32_MIN || v > INT32_MAX) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+constexpr glm::vec2 kUpgradeSize{320, 230};
+
+powerButton& MakeUpgradeButton(Scene& s, GameObject& row, const UpgradeTuning& t, glm::vec2 pos) {
+  const AbilityLook look = LookOf(t.type);
+  const std::string id = std::string("power") + EnumName(t.type);
+  ui::Panel(s, row, id + "Shadow", pos + glm::vec2(0, -12), kUpgradeSize, look::kShadow);
+  GameObject& o = ui::Node(s, row, id, pos);
+  auto& bg = o.Add<Image>();
+  bg.size = kUpgradeSize;
+  bg.sprite = "upgrades/panel_normal";
+  auto& btn = o.Add<Button>();
+  btn.size = kUpgradeSize;
+
+  GameObject& icon = ui::Node(s, o, id + "Icon", {-92, 30});
+  auto& iconImg = icon.Add<Image>();
+  iconImg.size = {110, 110};
+  iconImg.sprite = std::string("upgrades/icon_") + look.icon;
+
+  GameObject& name = ui::Label(s, o, id + "Name", look.name, {58, 62}, 40, Font::Title);
+  GameObject& level = ui::Label(s, o, id + "Level", "LEVEL 0", {58, 12}, 36, Font::Numbers);
+  name.Get<Text>()->size = {190, 60};
+  level.Get<Text>()->size = {190, 54};
+
+  GameObject& priceTag = ui::Panel(s, o, id + "Price", {0, -66}, {280, 74}, Color{0, 0, 0, 0.3f});
+  look::CoinIcon(s, priceTag, id + "PriceCoin", {-90, 0}, 52);
+  GameObject& price = ui::Label(s, priceTag, id + "PriceText", "0", {28, 0}, 44, Font::Numbers, look::kCoin);
+  price.Get<Text>()->size = {200, 66};
+
+  GameObject& videoTag = ui::Panel(s, o, id + "Video", {0, -66}, {280, 74}, look::kPurple);
+  ui::Label(s, videoTag, id + "VideoText", "FREE VIDEO", {0, 2}, 38, Font::Title);
+
+  GameObject& maxBadge = ui::Panel(s, o, id + "Max", {0, -66}, {280, 74}, look::kOrange);
+  ui::Label(s, maxBadge, id + "MaxText", "MAX LEVEL", {0, 2}, 40, Font::Title);
+
+  GameObject& blocked = ui::Panel(s, o, id + "Blocked", {0, 0}, kUpgradeSize, Color{0.08f, 0.08f, 0.12f, 0.78f});
+  ui::Panel(s, blocked, id + "Lock", {0, 42}, {54, 44}, Color::FromBytes(189, 189, 189), "ui/rounded");
+  ui::Panel(s, blocked, id + "LockBow", {0, 74}, {44, 44}, Color::FromBytes(189, 189, 189), "ui/circle");
+  GameObject& lockText = ui::Label(s, blocked, id + "BlockedText", "UNLOCK AT LEVEL 1", {0, -40}, 30, Font::Title);
+  lockText.Get<Text>()->size = {300, 60};
+
+  auto& pb = o.Add<powerButton>();
+  pb.typePower = t.type;
+  pb.button = Handle<Button>(btn);
+  pb.panel = Handle<Image>(bg);
+  pb.panelNormal = "upgrades/panel_normal";
+  pb.panelGrey = "upgrades/panel_grey";
+  pb.power = Handle<Image>(iconImg);
+  pb.powerNormal = std::string("upgrades/icon_") + look.icon;
+  pb.powerGrey = std::string("upgrades/icon_") + look.icon + "_grey";
+  pb.startPrice = t.startPrice;
+  pb.pricePlus = t.pricePlus;
+  pb.pricePanelNormal = Handle<GameObject>(priceTag);
+  pb.pricePanelFreeVideo = Handle<GameObject>(videoTag);
+  pb.maxLevel = Handle<GameObject>(maxBadge);
+  pb.parentBlocked = Handle<GameObject>(blocked);
+  pb.textBloqued = Handle<Text>(lockText.Get<Text>());
+  pb.levelUnlock = t.levelUnlock;
+  Text* levelText = level.Get<Text>();
+  if (t.type == TypePower::Critic) {
+    // The critic button's level glows gold: its gradient is what SetNormal turns back on.
+    levelText->gradient = {true, Color::FromBytes(255, 241, 118), Color::FromBytes(255, 241, 118),
+                           Color::FromBytes(255, 143, 0), Color::FromBytes(255, 143, 0)};
+  }
+  pb.text = {Handle<Text>(levelText), Handle<Text>(price.Get<Text>()), Handle<Text>(name.Get<Text>())};
+  btn.Bind(pb, "Compra");
+  return pb;
+}
+
+// A round side button with a caption under it.
+GameObject& SideButton(Scene& s, GameObject& parent, const std::string& name, const std::string& caption, glm::vec2 pos,
+                       Color face, Component& target, const std::string& op) {
+  const glm::vec2 size{150, 150};
+  ui::Panel(s, parent, name + "Shadow", pos + glm::vec2(0, -10), size, look::kShadow, "ui/circle");
+  GameObject& b = ui::Panel(s, parent, name, pos, size, face, "ui/circle");
+  auto& btn = b.Add<Button>();
+  btn.size = size;
+  btn.Bind(target, op);
+  ui::Panel(s, b, name + "Shine", {0, 30}, {100, 50}, Color{1, 1, 1, 0.25f}, "ui/circle");
+  ui::Label(s, b, name + "Text", caption, {0, -108}, 34, Font::Title);
+  return b;
+}
+
+}  // namespace
+
+std::array<UpgradeTuning, 6> DefaultUpgradeTuning() {
+  return {{{TypePower::Damage, 100, 60, 1},
+           {TypePower::Life, 100, 60, 1},
+           {TypePower::Critic, 150, 75, 2},
+           {TypePower::Spin, 120, 60, 3},
+           {TypePower::Shield, 200, 100, 4},
+           {TypePower::Money, 250, 125, 5}}};
+}
+
+std::array<UpgradeTuning, 6> LoadUpgradeTuning() {
+  auto out = DefaultUpgradeTuning();
+  const nlohmann::json j = LoadJsonAsset(kTuningFile);
+  if (j.empty()) return out;  // LoadJsonAsset has said why
+  auto list = j.find("upgrades");
+  if (list == j.end() || !list->is_array()) {
+    Logf("tuning: {} has no \"upgrades\" list; using the built-in prices", kTuningFile);
+    return out;
+  }
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (i >= list->size() || !(*list)[i].is_object()) {
+      Logf("tuning: {} lacks upgrade {}; using its built-in prices", kTuningFile, i);
+      continue;
+    }
+    const auto& e = (*list)[i];
+    UpgradeTuning t = out[i];
+    bool good = true;
+    if (auto type = e.find("type"); type != e.end() && type->is_string()) {
+      good &= EnumFromName(type->get<std::string>(), t.type);
+    } else {
+      good = false;
+    }
+    good &= ReadInt(e, "startPrice", t.startPrice) && ReadInt(e, "pricePlus", t.pricePlus) &&
+            ReadInt(e, "levelUnlock", t.levelUnlock);
+    if (good) out[i] = t;
+    else Logf("tuning: {} upgrade {} is malformed; using its built-in prices", kTuningFile, i);
+  }
+  return out;
+}
+
+GameObject& BuildPanelStart(Scene& s, GameObject& canvas, GameObject* rotatingCamera) {
+  GameObject& root = ui::Node(s, canvas, "panelStart", {0, 0});
+  auto& ps = root.Add<PanelStart>();
+  CanvasController* controller = nullptr;
+  if (auto all = s.All<CanvasController>(); !all.empty()) controller = all.front();
+
+  // Name and ranking card.
+  GameObject& card = look::Card(s, root, "playerCard", {0, 700}, {900, 150}, look::kCard);
+  GameObject& name = ui::Label(s, card, "playerName", "PLAYER", {-150, 0}, 62, Font::Title);
+  name.Get<Text>()->size = {520, 90};
+  look::TrophyIcon(s, card, "rankingIcon", {200, 4}, 90);
+  GameObject& ranking = ui::Label(s, card, "ranking", "0", {330, 0}, 60, Font::Numbers, look::kCoin);
+  ranking.Get<Text>()->size = {200, 90};
+
+  // Side buttons.
+  GameObject& share = SideButton(s, root, "buttonShare", "SHARE", {-420, 470}, look::kSky, ps, "ShareIt");
+  GameObject& more = SideButton(s, root, "buttonMoreGames", "GAMES", {-420, 230}, look::kPurple, ps, "MoreGames");
+  GameObject& shop = SideButton(s, root, "buttonShop", "SHOP", {420, 470}, look::kOrange, ps, "OpenShop");
+  GameObject* rankingButton = nullptr;
+  if (controller) {
+    rankingButton = &SideButton(s, root, "buttonRanking", "RANKING", {420, 230}, look::kCoin, *controller,
+                                "ShowPanelRanking");
+    SideButton(s, root, "buttonOptions", "OPTIONS", {420, -10}, Color::FromBytes(120, 144, 156), *controller,
+               "ShowPanelOptions");
+  } else {
+    Log("scene: no screen controller yet; the start panel has no ranking and options buttons");
+  }
+  ps.exclamationShop = Handle<GameObject>(look::Exclamation(s, shop, "exclamationShop", {150, 150}));
+  ps.exclamationShare = Handle<GameObject>(look::Exclamation(s, share, "exclamationShare", {150, 150}));
+  ps.exclamationBrontivo = Handle<GameObject>(look::Exclamation(s, more, "exclamationBrontivo", {150, 150}));
+  GameObject& rankMarkParent = rankingButton ? *rankingButton : root;
+  ps.exclamationRanking = Handle<GameObject>(look::Exclamation(s, rankMarkParent, "exclamationRanking", {150, 150}));
+
+  // The upgrade row, two rows of three, in list order.
+  GameObject& row = ui::Node(s, root, "powers", {0, 0});
+  const auto tuning = LoadUpgradeTuning();
+  for (size_t i = 0; i < tuning.size(); ++i) {
+    const glm::vec2 pos{-345.0f + 345.0f * static_cast<float>(i % 3), i < 3 ? -260.0f : -515.0f};
+    ps.powers.push_back(Handle<powerButton>(MakeUpgradeButton(s, row, tuning[i], pos)));
+  }
+
+  // Play.
+  GameObject& play = ui::Node(s, root, "buttonPlay", {0, -760});
+  ui::Panel(s, play, "buttonPlayShadow", {0, -14}, {600, 180}, look::kShadow);
+  ui::ButtonWith(s, play, "buttonPlayFace", "PLAY", {0, 0}, {600, 180}, look::kGrass, ps, "Play");
+  ps.buttonPlay = Handle<GameObject>(play);
+
+  ps.ranking = Handle<Text>(ranking.Get<Text>());
+  ps.playerName = Handle<Text>(name.Get<Text>());
+  ps.camaraRotatoria = Handle<GameObject>(rotatingCamera ? rotatingCamera : &s.Create("camaraRotatoria"));
+  return root;
+}
+
+}  // namespace vt
