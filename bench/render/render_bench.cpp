@@ -52,6 +52,22 @@ void BM_DuelRender(benchmark::State& state) {
 }
 BENCHMARK(BM_DuelRender)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// The same without multisampling, to show what the 4x resolve costs on this driver.
+void BM_DuelRenderNoMsaa(benchmark::State& state) {
+  OpenDesktop();
+  vt::GlRenderer renderer;
+  vt::RendererOptions options;
+  options.samples = 0;
+  std::string error;
+  if (!renderer.Init(options, error)) return state.SkipWithError(error.c_str());
+  vt::Scene& scene = *vt::Engine::Get().scene();
+  for (auto _ : state) {
+    renderer.Render(scene);
+    glFinish();
+  }
+}
+BENCHMARK(BM_DuelRenderNoMsaa)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
 }  // namespace
 
 BENCHMARK_MAIN();
