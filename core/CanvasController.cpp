@@ -5,6 +5,7 @@
 #include "core/GameManager.h"
 #include "core/SoundManager.h"
 #include "menus/PanelMatch.h"
+#include "menus/SkinsManager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
@@ -47,10 +48,11 @@ void CanvasController::FirstRunInitialisation() {
   }
   if (p.HasKey(PP_PLAYERLEVEL)) {
     // Re-mark the equipped skin as owned. The player's skin manager, created before us,
-    // stores "base" when nothing is equipped; until it exists an empty id is skipped so
-    // that no key "" is ever written.
+    // stores "base" when nothing is equipped; without it (test scenes) an empty id is
+    // skipped so that no key "" is ever written.
     const std::string skin = p.GetString(PP_CURRENT_SKIN);
-    if (!skin.empty()) p.SetInt(skin, 1);
+    if (SkinsManager::instance) SkinsManager::instance->UnlockSkin(skin);
+    else if (!skin.empty()) p.SetInt(skin, 1);
   } else {
     p.SetInt(PP_PLAYERLEVEL, 1);
     p.SetInt(PP_HABILITY_DAMAGE, 0);
