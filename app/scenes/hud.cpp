@@ -1,0 +1,61 @@
+#include "app/scenes/panels_b_look.h"
+#include "app/scenes/panels_b.h"
+#include "core/CanvasController.h"
+
+namespace vt {
+namespace {
+
+const Color kLevelBlue = Color::FromBytes(66, 165, 245);
+
+GameObject& CoinDisplay(Scene& s, GameObject& canvas) {
+  GameObject& anchor = ui::Node(s, canvas, "parentMoneyAnchor", {300, 870});
+  GameObject& group = ui::Node(s, anchor, "parentMoney", {0, 0});
+  lookb::Card(s, group, "moneyCard", {20, 0}, {390, 112}, lookb::kGlass);
+  lookb::CoinIcon(s, group, "coinIcon", {-150, 0}, 96);
+  return group;
+}
+
+GameObject& LevelDisplay(Scene& s, GameObject& canvas) {
+  GameObject& anchor = ui::Node(s, canvas, "parentExpAnchor", {-300, 870});
+  GameObject& group = ui::Node(s, anchor, "parentExp", {0, 0});
+  lookb::Card(s, group, "expCard", {20, 0}, {390, 112}, lookb::kGlass);
+  ui::Panel(s, group, "expTrack", {60, -4}, {250, 34}, Color{0, 0, 0, 0.5f}, "ui/rounded");
+  ui::Label(s, group, "expCaption", "LEVEL", {60, 30}, 30, Font::Title, Color{1, 1, 1, 0.85f});
+  return group;
+}
+
+}  // namespace
+
+void BuildHud(Scene& s, CanvasController& cc) {
+  GameObject& canvas = s.Create("hud");
+  canvas.Add<Canvas>().sortOrder = 30;
+
+  GameObject& money = CoinDisplay(s, canvas);
+  GameObject& moneyLabel = ui::Label(s, money, "money", "0", {45, 0}, 66, Font::Numbers);
+  moneyLabel.Get<Text>()->size = {270, 100};
+
+  GameObject& exp = LevelDisplay(s, canvas);
+  GameObject& fill = ui::Panel(s, exp, "currentExp", {60, -4}, {238, 24}, kLevelBlue, "ui/white");
+  fill.Get<Image>()->filled = true;
+  ui::Panel(s, exp, "levelBadgeRing", {-130, 0}, {112, 112}, Color::FromBytes(21, 101, 192), "ui/circle");
+  ui::Panel(s, exp, "levelBadge", {-130, 0}, {94, 94}, kLevelBlue, "ui/circle");
+  GameObject& level = ui::Label(s, exp, "playerLvl", "1", {-130, 2}, 56, Font::Numbers);
+  level.Get<Text>()->size = {100, 90};
+
+  GameObject& fps = ui::Label(s, canvas, "fps", "60", {480, -925}, 30, Font::Numbers, Color{1, 1, 1, 0.55f});
+
+  // One object for the notice and its shadow, so showing, hiding and scaling take both.
+  GameObject& exitText = ui::Node(s, canvas, "exitText", {0, -560});
+  lookb::Card(s, exitText, "exitCard", {0, 0}, {820, 130}, Color{0.05f, 0.07f, 0.16f, 0.9f});
+  ui::Label(s, exitText, "exitLabel", "Press back again to exit", {0, 2}, 52, Font::Title);
+
+  cc.parentMoney = Handle<GameObject>(money);
+  cc.money = Handle<Text>(moneyLabel.Get<Text>());
+  cc.parentExp = Handle<GameObject>(exp);
+  cc.playerLvl = Handle<Text>(level.Get<Text>());
+  cc.currentExp = Handle<Image>(fill.Get<Image>());
+  cc.fps = Handle<Text>(fps.Get<Text>());
+  cc.exitText = Handle<GameObject>(exitText);
+}
+
+}  // namespace vt

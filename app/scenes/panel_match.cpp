@@ -1,0 +1,68 @@
+#include "app/scenes/panels_b_look.h"
+#include "app/scenes/panels_b.h"
+#include "menus/PanelMatch.h"
+
+namespace vt {
+namespace {
+
+const Color kYouBlue = Color::FromBytes(30, 136, 229);
+const Color kEnemyRed = Color::FromBytes(229, 57, 53);
+
+// A name card: a shadowed face, a caption strip and the big name label. Returns the card
+// (the object that flies off) and its name label.
+struct NameCard {
+  GameObject* card;
+  Text* name;
+};
+
+NameCard Card(Scene& s, GameObject& parent, const std::string& id, const std::string& caption, glm::vec2 pos,
+              Color face) {
+  GameObject& card = ui::Node(s, parent, id, pos);
+  lookb::Card(s, card, id + "Face", {0, 0}, {860, 240}, face);
+  ui::Panel(s, card, id + "Shine", {0, 96}, {820, 26}, Color{1, 1, 1, 0.18f});
+  GameObject& strip = ui::Panel(s, card, id + "Caption", {0, 150}, {360, 70}, lookb::kNavy);
+  ui::Label(s, strip, id + "CaptionText", caption, {0, 2}, 40, Font::Title, lookb::kCoin);
+  GameObject& name = ui::Label(s, card, id + "Name", "", {0, -10}, 92, Font::Title);
+  name.Get<Text>()->size = {820, 140};
+  return {&card, name.Get<Text>()};
+}
+
+}  // namespace
+
+PanelMatch& BuildPanelMatch(Scene& s, GameObject& canvas) {
+  GameObject& root = ui::Node(s, canvas, "panelMatch", {0, 0});
+  auto& pm = root.Add<PanelMatch>();
+
+  GameObject& back = ui::Panel(s, root, "back", {0, 0}, {kCanvasWidth, kCanvasHeight},
+                               Color{0.03f, 0.05f, 0.12f, 0.86f}, "ui/white");
+  back.Get<Image>()->raycastTarget = true;  // nothing behind it is pressed while matching
+  ui::Label(s, back, "searchTitle", "FINDING AN OPPONENT", {0, 640}, 64, Font::Title, lookb::kSky);
+
+  NameCard enemy = Card(s, back, "enemy", "OPPONENT", {0, 300}, kEnemyRed);
+  NameCard you = Card(s, back, "you", "YOU", {0, -300}, kYouBlue);
+
+  // Small at rest: the reveal scales it to 4.5.
+  GameObject& vs = ui::Node(s, back, "vs", {0, 0});
+  ui::Panel(s, vs, "vsRing", {0, 0}, {112, 112}, Color::FromBytes(230, 81, 0), "ui/circle");
+  ui::Panel(s, vs, "vsDisc", {0, 0}, {94, 94}, lookb::kCoin, "ui/circle");
+  ui::Label(s, vs, "vsText", "VS", {0, 2}, 50, Font::Title);
+
+  GameObject& timerBox = ui::Panel(s, root, "parentTimer", {0, 830}, {280, 140}, Color{0, 0, 0, 0.5f});
+  GameObject& clock = ui::Panel(s, timerBox, "clockIcon", {-92, 0}, {58, 58}, Color{1, 1, 1, 0.85f}, "ui/circle");
+  ui::Panel(s, clock, "clockHand", {0, 8}, {8, 24}, lookb::kNavy, "ui/white");
+  GameObject& digits = ui::Label(s, timerBox, "textTimer", "60", {34, 0}, 96, Font::Numbers);
+  digits.Get<Text>()->size = {180, 130};
+
+  pm.you = Handle<GameObject>(*you.card);
+  pm.enemy = Handle<GameObject>(*enemy.card);
+  pm.yourName = Handle<Text>(you.name);
+  pm.enemyName = Handle<Text>(enemy.name);
+  pm.vs = Handle<GameObject>(vs);
+  pm.back = Handle<GameObject>(back);
+  pm.backImage = Handle<Image>(back.Get<Image>());
+  pm.parentTimer = Handle<GameObject>(timerBox);
+  pm.textTimer = Handle<Text>(digits.Get<Text>());
+  return pm;
+}
+
+}  // namespace vt
