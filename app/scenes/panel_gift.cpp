@@ -1,0 +1,56 @@
+#include "app/scenes/panels_a_look.h"
+#include "app/scenes/panels_c.h"
+#include "menus/PanelGift.h"
+
+namespace vt {
+
+GameObject& BuildPanelGift(Scene& s, GameObject& canvas) {
+  GameObject& root = ui::Node(s, canvas, "panelGift", {0, 0});
+  auto& gift = root.Add<PanelGift>();
+
+  GameObject& dim = ui::Panel(s, root, "giftBack", {0, 0}, {kCanvasWidth * 1.2f, kCanvasHeight * 1.2f},
+                              Color{0.02f, 0.04f, 0.12f, 0.82f}, "ui/white");
+  dim.Get<Image>()->raycastTarget = true;
+
+  // Twelve soft beams from six long bars through the centre.
+  GameObject& rays = ui::Node(s, root, "rayos", {0, 120});
+  for (int i = 0; i < 6; ++i) {
+    GameObject& beam = ui::Panel(s, rays, "ray" + std::to_string(i), {0, 0}, {120, 1250},
+                                 Color::FromBytes(255, 224, 130, 70), "ui/white");
+    beam.SetLocalEuler({0, 0, 30.0f * static_cast<float>(i)});
+  }
+  ui::Panel(s, rays, "rayGlow", {0, 0}, {620, 620}, Color::FromBytes(255, 236, 179, 90), "ui/circle");
+
+  GameObject& title = ui::Node(s, root, "title", {0, 640});
+  ui::Panel(s, title, "titleShadow", {0, -12}, {820, 170}, look::kShadow);
+  ui::Panel(s, title, "titleRibbon", {0, 0}, {820, 170}, look::kPurple);
+  GameObject& titleText = ui::Label(s, title, "titleText", "FREE SKIN!", {0, 6}, 100, Font::Title, look::kCoin);
+  titleText.Get<Text>()->size = {800, 150};
+
+  GameObject& tank = ui::Panel(s, root, "tank", {0, 120}, {600, 600}, Color{1, 1, 1, 1}, "skins/base");
+
+  GameObject& redem = ui::Node(s, root, "redem", {0, -420});
+  ui::Panel(s, redem, "redemShadow", {0, -14}, {620, 190}, look::kShadow);
+  GameObject& redemButton = ui::ButtonWith(s, redem, "buttonRedem", "", {0, 0}, {620, 190}, look::kGrass, gift, "Redem");
+  GameObject& redemText = ui::Label(s, redemButton, "redemText", "REDEEM", {40, 4}, 84, Font::Title);
+  redemText.Get<Text>()->size = {460, 150};
+  // A small "play video" badge: a light disc with a bar, no glyph needed.
+  GameObject& badge = ui::Panel(s, redemButton, "videoBadge", {-220, 0}, {110, 110}, Color{1, 1, 1, 0.95f}, "ui/circle");
+  ui::Panel(s, badge, "videoBadgeBar", {6, 0}, {34, 50}, look::kGrass, "ui/rounded");
+
+  GameObject& noThanks = ui::Node(s, root, "noThanks", {0, -660});
+  GameObject& noButton =
+      ui::ButtonWith(s, noThanks, "buttonNoThanks", "", {0, 0}, {420, 120}, Color{1, 1, 1, 0.12f}, gift, "NoThanks");
+  GameObject& noText = ui::Label(s, noButton, "noThanksText", "No thanks", {0, 2}, 56, Font::Title, Color{1, 1, 1, 0.85f});
+  noText.Get<Text>()->size = {400, 100};
+
+  gift.title = Handle<GameObject>(title);
+  gift.rayos = Handle<GameObject>(rays);
+  gift.tank = Handle<GameObject>(tank);
+  gift.redem = Handle<GameObject>(redem);
+  gift.noThanks = Handle<GameObject>(noThanks);
+  root.SetActive(false);
+  return root;
+}
+
+}  // namespace vt

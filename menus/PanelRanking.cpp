@@ -1,0 +1,88 @@
+#include "menus/PanelRanking.h"
+
+#include "core/CanvasController.h"
+#include "menus/PlayerRanking.h"
+#include "menus/Skin.h"
+#include "menus/answers.h"
+#include "platform/engine/log.h"
+#include "platform/engine/object.h"
+#include "platform/engine/settings.h"
+#include "platform/http/http.h"
+#include "platform/prefs/prefs.h"
+
+namespace vt {
+
+namespace {
+constexpr float kSpinnerDegreesPerSecond = -300;
+}  // namespace
+
+std::string PanelRanking::RankingRequestUrl(const std::string& userId) {
+  std::string base = TheSettings().serviceUrl;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  // Encoded: a stored id with '&', '#' or '/' must not rewrite the request.
+  return base + "/Vortank/ranking.php?userId=" + PercentEncode(userId);
+}
+
+void PanelRanking::SetLocalRow() {
+  PrefStore& p = Prefs();
+  if (PlayerRanking* own = youPlayerRanking.get())
+    own->SetValues(p.GetString(CanvasController::PP_USER_NAME), std::to_string(p.GetInt(CanvasController::PP_RANKING)),
+                   p.GetString(CanvasController::PP_CURRENT_SKIN));
+}
+
+void PanelRanking::Activate() {
+  gameObject().SetActive(true);
+  for (auto& row : playersRanking)
+    if (PlayerRanking* r = row.get()) r->SetValues("-", "-", "base");
+  if (Text* t = youPosition.get()) t->text = "-";
+  SetLocalRow();
+  if (GameObject* l = loading.get()) l->SetActive(true);
+  StartRoutine(rutineGetRanking());
+}
+
+void PanelRanking::Close() {
+  // Switching the object off ends the request's sequence, so a late answer is never read.
+  gameObject().SetActive(false);
+}
+
+Routine PanelRanking::rutineGetRanking() {
+  const std::string userId = Prefs().GetString(CanvasController::PP_USER_ID);
+  auto request = Http().Get(RankingRequestUrl(userId), HttpOptions{.maxBody = kMaxBody});
+  co_await Await(request);
+  const HttpResult& r = request->result();
+  if (r.connectionError) {
+    Logf("ranking: the request failed ({}); the panel keeps its placeholders", ShortForLog(r.error));
+    co_return;
+  }
+  const RankingAnswer answer = ParseRankingAnswer(r.body, playersRanking.size());
+  if (answer.counted) {
+    if (GameObject* l = loading.get()) l->SetActive(false);
+    for (size_t k = 0; k < playersRanking.size(); ++k)
+      if (PlayerRanking* row = playersRanking[k].get())
+        row->SetValues(answer.rows[k].name, answer.rows[k].points, answer.rows[k].skin);
+    if (answer.positionMissing) {
+      if (Text* t = youPosition.get()) t->text = "-";
+      SetLocalRow();
+    } else if (Text* t = youPosition.get()) {
+      t->text = answer.position;
+    }
+  } else {
+    Logf("ranking: the answer (HTTP {}, {} bytes) has no \"-\"; the panel keeps its placeholders", r.status,
+         r.body.size());
+  }
+  Prefs().SetInt(CanvasController::PP_REGISTERED, 1);
+}
+
+void PanelRanking::OnFrame() {
+  if (GameObject* l = loading.get(); l && l->activeInHierarchy())
+    l->SetLocalEuler({0, 0, l->localEuler().z + kSpinnerDegreesPerSecond * DeltaTime()});
+}
+
+void PanelRanking::Describe(Fields& f) {
+  f("playersRanking", playersRanking)("youPosition", youPosition)("youPlayerRanking", youPlayerRanking);
+  f("loading", loading);
+  f.Op("Activate", [this] { Activate(); });
+  f.Op("Close", [this] { Close(); });
+}
+
+}  // namespace vt

@@ -1,0 +1,100 @@
+#include "menus/PanelShop.h"
+
+#include <cmath>
+
+#include "core/SoundManager.h"
+#include "menus/SkinUi.h"
+#include "menus/SkinsManager.h"
+#include "platform/engine/input.h"
+#include "platform/engine/log.h"
+#include "platform/engine/object.h"
+#include "platform/engine/scene.h"
+
+namespace vt {
+
+namespace {
+SoundManager* Sound() { return SoundManager::instance.get(); }
+}  // namespace
+
+void PanelShop::Activate() {
+  indexCurrentPage = 0;
+  RefreshIndexPage();
+  if (SkinsManager* catalogue = SkinsManager::instance.get()) skins = catalogue->GetAllSkins();
+  else Log("shop: no skin catalogue in this scene; the cells stay as they are");
+  SetSkins();
+  if (GameObject* p = pagesParent.get()) {
+    // A page move still running from the last visit would pull the pages off page 0.
+    scene().tweens().CancelAll(*p);
+    p->localPosition.x = 0;
+  }
+  gameObject().SetActive(true);
+}
+
+void PanelShop::Close() {
+  if (auto* s = Sound()) s->PlayClick();
+  gameObject().SetActive(false);
+}
+
+void PanelShop::SetSkins() {
+  const GameObject* pages[kPages] = {page1.get(), page2.get(), page3.get()};
+  for (int p = 0; p < kPages; ++p) {
+    for (int i = 0; i < kCellsPerPage; ++i) {
+      const size_t position = static_cast<size_t>(p * kCellsPerPage + i);
+      GameObject* cell = pages[p] ? pages[p]->child(static_cast<size_t>(i)) : nullptr;
+      SkinUi* ui = cell ? cell->Get<SkinUi>() : nullptr;
+      if (!ui) {
+        Logf("shop: page {} has no cell {}", p + 1, i);
+        continue;
+      }
+      if (position >= skins.size()) {
+        Logf("shop: the catalogue has {} skins; cell {} of page {} stays empty", skins.size(), i, p + 1);
+        continue;
+      }
+      ui->SetSkin(skins[position]);
+    }
+  }
+}
+
+void PanelShop::RefreshIndexPage() {
+  GameObject* dots = indexParent.get();
+  if (!dots) return;
+  for (size_t i = 0; i < dots->childCount(); ++i)
+    if (GameObject* d = dots->child(i))
+      if (Image* img = d->Get<Image>()) img->color = colorBase;
+  if (indexCurrentPage >= 0)
+    if (GameObject* d = dots->child(static_cast<size_t>(indexCurrentPage)))
+      if (Image* img = d->Get<Image>()) img->color = colorCurrentPage;
+}
+
+void PanelShop::OnFrame() {
+  const Input& in = TheInput();
+  if (in.PointerDown()) lastPosX = in.PointerPosition().x;
+  if (in.PointerHeld() && canChangePage) {
+    const float d = lastPosX - in.PointerPosition().x;
+    if (std::abs(d) >= kSwipePixels && d <= 0) ChangePage(1);
+    else if (std::abs(d) >= kSwipePixels && d >= 0) ChangePage(-1);
+  }
+  if (in.PointerUp()) canChangePage = true;
+}
+
+void PanelShop::ChangePage(int _pageDirection) {
+  canChangePage = false;
+  const int next = indexCurrentPage - _pageDirection;
+  if (next < 0 || next >= kPages) return;
+  if (auto* s = Sound()) s->PlayClick();
+  if (GameObject* p = pagesParent.get())
+    scene().tweens().MoveLocalX(*p, p->localPosition.x + kPageSpacing * static_cast<float>(_pageDirection), 0.25);
+  indexCurrentPage = next;
+  RefreshIndexPage();
+}
+
+void PanelShop::Describe(Fields& f) {
+  f("pagesParent", pagesParent)("page1", page1)("page2", page2)("page3", page3)("indexParent", indexParent);
+  f("colorBase", colorBase)("colorCurrentPage", colorCurrentPage)("indexCurrentPage", indexCurrentPage);
+  f("canChangePage", canChangePage)("lastPosX", lastPosX)("skins", skins);
+  f.Op("Activate", [this] { Activate(); });
+  f.Op("Close", [this] { Close(); });
+  f.Op("ChangePage", this, &PanelShop::ChangePage);
+}
+
+}  // namespace vt

@@ -1,0 +1,50 @@
+#pragma once
+// The skin shop: three pages of nine cells showing the first 27 skins of the catalogue,
+// changed by a horizontal swipe, with a row of dots marking the current page.
+//
+// The swipe: a press stores the pointer's x; while it is held, a drag of 50 pixels or more
+// changes the page at once (right: previous page, left: next). One press changes at most
+// one page, even when the change is refused at either end; lifting the finger allows the
+// next. Only while the panel is shown (its frame step does the check).
+#include <vector>
+
+#include "menus/Skin.h"
+#include "platform/engine/component.h"
+#include "platform/engine/ui.h"
+
+namespace vt {
+
+class PanelShop : public Component {
+  VT_COMPONENT(PanelShop)
+ public:
+  static constexpr int kPages = 3;
+  static constexpr int kCellsPerPage = 9;
+  static constexpr float kPageSpacing = 73;   // local x between pages under pagesParent
+  static constexpr float kSwipePixels = 50;
+
+  Handle<GameObject> pagesParent;
+  Handle<GameObject> page1;
+  Handle<GameObject> page2;
+  Handle<GameObject> page3;
+  Handle<GameObject> indexParent;
+  Color colorBase;
+  Color colorCurrentPage;
+  int indexCurrentPage = 0;
+  bool canChangePage = true;
+  float lastPosX = 0;
+  std::vector<Skin> skins;
+
+  void Activate();
+  void Close();
+
+  void OnFrame() override;
+  void Describe(Fields& f) override;
+
+ private:
+  void SetSkins();
+  void RefreshIndexPage();
+  // +1 shows the previous page, -1 the next.
+  void ChangePage(int _pageDirection);
+};
+
+}  // namespace vt
