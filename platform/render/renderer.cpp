@@ -110,6 +110,8 @@ struct GlRenderer::Impl {
   glm::mat4 viewProj{1}, lightViewProj{1};
   glm::vec3 cameraPos{0}, cameraRight{1, 0, 0}, cameraUp{0, 1, 0}, cameraForward{0, 0, 1};
   bool shadowsOn = false;
+  bool hasCamera = false;
+  float tanHalfFov = 0.36f;
   float canvasScale = 1;
   glm::ivec4 viewport{0};
   double now = 0;
@@ -634,11 +636,35 @@ void GlRenderer::Impl::DrawUiObject(GameObject& o, const glm::mat4& press) {
 }
 
 void GlRenderer::Impl::DrawUi(Scene& scene) {
+  // World-space canvases are projected to where their object stands and scaled by its
+  // distance, facing the camera; they draw under the screen canvases, far ones first.
+  struct WorldCanvas {
+    Canvas* canvas;
+    glm::mat4 base;
+    float depth;
+  };
+  std::vector<WorldCanvas> world;
   std::vector<Canvas*> canvases;
-  for (Canvas* c : scene.All<Canvas>())
-    if (Visible(*c)) canvases.push_back(c);
-  if (canvases.empty()) return;
+  for (Canvas* c : scene.All<Canvas>()) {
+    if (!Visible(*c)) continue;
+    if (!c->worldSpace) {
+      canvases.push_back(c);
+      continue;
+    }
+    if (!hasCamera) continue;
+    GameObject& o = c->gameObject();
+    const glm::vec4 clip = viewProj * glm::vec4(o.position(), 1);
+    if (clip.w <= 0.01f) continue;
+    const glm::vec2 at(clip.x / clip.w * kCanvasWidth * 0.5f, clip.y / clip.w * kCanvasHeight * 0.5f);
+    const float k = c->unitsPerPixel * kCanvasHeight * 0.5f / (tanHalfFov * clip.w);
+    const glm::vec3 s = o.lossyScale();
+    const glm::mat4 place = glm::translate(glm::mat4(1), glm::vec3(at, 0)) *
+                            glm::scale(glm::mat4(1), glm::vec3(k * s.x, k * s.y, 1));
+    world.push_back({c, place * glm::inverse(o.localToWorld()), clip.w});
+  }
+  if (canvases.empty() && world.empty()) return;
   std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+  std::stable_sort(world.begin(), world.end(), [](const WorldCanvas& a, const WorldCanvas& b) { return a.depth > b.depth; });
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
@@ -650,6 +676,7 @@ void GlRenderer::Impl::DrawUi(Scene& scene) {
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(uiVao);
   uiTexture = 0;
+  for (auto& w : world) DrawUiObject(w.canvas->gameObject(), w.base);
   for (Canvas* c : canvases) DrawUiObject(c->gameObject(), glm::mat4(1));
   FlushUi();
 }
@@ -705,6 +732,8 @@ void GlRenderer::Render(Scene& scene) {
   const glm::ivec4 vp = I.viewport;
 
   Camera* cam = Camera::Main(scene);
+  I.hasCamera = cam != nullptr;
+  if (cam) I.tanHalfFov = std::tan(glm::radians(cam->fieldOfView) * 0.5f);
   Light* light = nullptr;
   for (Light* l : scene.All<Light>())
     if (Visible(*l)) {
