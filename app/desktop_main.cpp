@@ -12,6 +12,8 @@
 #include "platform/engine/settings.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/capture.h"
+#include "platform/services/ads.h"
+#include "platform/services/desktop_ads.h"
 
 namespace vt {
 namespace {
@@ -71,6 +73,7 @@ int RunDesktop() {
     return 1;
   }
   OpenAudioDevice();
+  SetAds(std::make_unique<DesktopAds>());
   // Away from the window the game pauses (the desktop does that), falls silent and saves.
   desktop.onBackground = [](bool away) {
     SetAudioPaused(away);

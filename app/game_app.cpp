@@ -7,8 +7,12 @@
 #include <thread>
 
 #include "app/scenario/scenario_runner.h"
+#include "app/simulate.h"
 #include "app/scenes/scenes.h"
 #include "app/scenes/splash.h"
+#include "core/Vibrator.h"
+#include "menus/PlayerIdentity.h"
+#include "platform/audio/audio.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
@@ -49,6 +53,10 @@ int RunScenario(const AppOptions& o) {
   log::SetTerminal(verbose && *verbose == '1');
   scenario::Hooks hooks;
   hooks.setSplash = [](std::optional<double> s) { SplashAnimation::SetReportOverride(s); };
+  hooks.dumpExtras = [](Json& d) {
+    d["listenerVolume"] = ListenerVolume();
+    d["vibratorActive"] = VibratorActive();
+  };
   return scenario::RunFile(o.scenario, std::cout, hooks);
 }
 
@@ -66,6 +74,7 @@ bool StartFolders(const AppOptions& o) {
   s = LoadSettings(f.config + "/settings.json");
   if (!o.serviceUrl.empty()) s.serviceUrl = o.serviceUrl;
   SetPrefs(OpenSqliteStore(f.data + "/prefs.sqlite"));
+  ApplyPlayerIdentity();  // userName and userId come from the settings, before anything reads them
   return true;
 }
 
@@ -93,6 +102,13 @@ int RunApp(const AppOptions& o) {
   InstallEngineHooks();
   RegisterScenes();
   if (!o.scenario.empty()) return RunScenario(o);
+  if (o.simulate > 0) {
+    log::SetTerminal(false);
+    SimulateOptions so;
+    so.duels = o.simulate;
+    so.seed = o.seed.value_or(1);
+    return RunSimulate(so, std::cout);
+  }
   if (!StartFolders(o)) return 1;
   Rng().Seed(o.seed ? *o.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   std::signal(SIGINT, OnSignal);

@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
   cli.add_flag("--headless", o.headless, "Run without a window or audio device, at 1/60 s frames");
   cli.add_option("--scenario", o.scenario, "Play a scenario file headless; exit 0 when every expect held")
       ->check(CLI::ExistingFile);
+  cli.add_option("--simulate", o.simulate, "Play N whole matches headless with a tapping bot and print a summary")
+      ->check(CLI::PositiveNumber);
   cli.add_option("--seed", o.seed, "Seed of the random generator");
   cli.add_option("--data-dir", o.dataDir, "Put the config, data, cache and state folders under this folder");
   cli.add_option("--service", o.serviceUrl, "Base address of the game's web service");
