@@ -7,7 +7,6 @@
 #include <unordered_set>
 
 #include "core/GameManager.h"
-#include "duel/Bala.h"
 #include "duel/LifeBar.h"
 #include "duel/Tank.h"
 #include "duel/TankEnemy.h"
@@ -74,7 +73,9 @@ DuelSummary SimulateDuel(const SimulateOptions& o) {
   else gm->StartGameButonPlay();
 
   const auto wallStart = std::chrono::steady_clock::now();
-  std::unordered_set<uint64_t> bullets, sparkles;
+  // New objects join the end of the scene's list, so each frame looks only at the tail it
+  // has not seen: bullets (who fired, critical or not) and sparkles (a hit on a tank).
+  std::unordered_set<uint64_t> seen;
   double startedAt = -1;
   size_t cueSeen = 0;
   int liveTankContacts = 0, lifeHits = 0;
@@ -87,18 +88,20 @@ DuelSummary SimulateDuel(const SimulateOptions& o) {
     }
     e.Frame();
     if (startedAt < 0 && you.CanShot()) startedAt = e.time().time;
-    Scene& s = *e.scene();
-    for (Bala* b : s.All<Bala>())
-      if (bullets.insert(SlotKey(b->id())).second) {
-        // The muzzle that fired it is the nearer one.
-        const glm::vec3 p = b->gameObject().position();
+    const auto& objects = e.scene()->objects();
+    const bool over = gm->IsSomeoneDead();
+    for (size_t i = objects.size(); i-- > 0;) {
+      GameObject& obj = *objects[i];
+      if (!seen.insert(SlotKey(obj.id())).second) break;
+      if (obj.name == "sparkles") {
+        if (!over) ++liveTankContacts;
+      } else if (obj.name == "bullet" || obj.name == "bulletCritic") {
+        const glm::vec3 p = obj.position();
         const bool byYou = glm::length(p - you.shotPoint->position()) < glm::length(p - enemy.shotPoint->position());
         (byYou ? d.shotsPlayer : d.shotsEnemy)++;
-        if (b->isCritic()) (byYou ? d.criticalsPlayer : d.criticalsEnemy)++;
+        if (obj.name == "bulletCritic") (byYou ? d.criticalsPlayer : d.criticalsEnemy)++;
       }
-    if (!gm->IsSomeoneDead())
-      for (auto& obj : s.objects())
-        if (obj->name == "sparkles" && sparkles.insert(SlotKey(obj->id())).second) ++liveTankContacts;
+    }
     const auto& cues = TheRecorder().cues;
     for (; cueSeen < cues.size(); ++cueSeen)
       if (cues[cueSeen].cue == "PlayHit") ++lifeHits;
@@ -123,6 +126,14 @@ int RunSimulate(const SimulateOptions& o, std::ostream& out) {
   SetVibratorHw(std::make_unique<RecordingVibrator>());
   SetSystem(std::make_unique<HeadlessSystem>());
   SetPrefs(MakeMemoryStore());
+  if (o.abilityLevel != 0 || o.playerLevel != 1 || o.lifeLevel >= 0) {
+    PrefStore& p = Prefs();
+    p.SetInt("gamesPlayed", 0);
+    p.SetInt("playerLevel", o.playerLevel);
+    for (const char* k : {"habilityDamage", "habilityCritic", "habilityLife", "habilitySpin", "habilityShield"})
+      p.SetInt(k, o.abilityLevel);
+    if (o.lifeLevel >= 0) p.SetInt("habilityLife", o.lifeLevel);
+  }
   Rng().Seed(o.seed);
 
   int won = 0, finished = 0;

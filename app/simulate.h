@@ -22,7 +22,11 @@ struct DuelSummary {
 struct SimulateOptions {
   int duels = 1;
   uint64_t seed = 1;
-  float aimToleranceDegrees = 6;
+  float aimToleranceDegrees = 12;
+  // The profile both duellists grow from: every ability at this level, and the player level.
+  int abilityLevel = 0;
+  int lifeLevel = -1;  // the life ability on its own; -1: as abilityLevel
+  int playerLevel = 1;
 };
 
 // Plays one duel in the game scene; the scenes must be registered and the headless

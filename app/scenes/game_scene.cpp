@@ -148,6 +148,26 @@ Template BulletTemplate(const char* name, bool critic, const DuelTuning& t, Temp
 
 // --- arena ---
 
+MeshRef CheckerFloor(float w, float d, int cols, int rows, Color a, Color b) {
+  auto m = std::make_shared<Mesh>();
+  m->name = "checkerFloor";
+  const glm::vec3 n(0, 1, 0);
+  for (int i = 0; i < cols; ++i)
+    for (int j = 0; j < rows; ++j) {
+      const Color c = (i + j) % 2 ? a : b;
+      const glm::vec4 col(c.r, c.g, c.b, 1);
+      const float x0 = -w / 2 + i * w / cols, x1 = x0 + w / cols;
+      const float z0 = -d / 2 + j * d / rows, z1 = z0 + d / rows;
+      const auto base = static_cast<uint32_t>(m->vertices.size());
+      m->vertices.push_back({{x0, 0, z0}, n, {0, 0}, col});
+      m->vertices.push_back({{x0, 0, z1}, n, {0, 1}, col});
+      m->vertices.push_back({{x1, 0, z1}, n, {1, 1}, col});
+      m->vertices.push_back({{x1, 0, z0}, n, {1, 0}, col});
+      for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) m->indices.push_back(base + k);
+    }
+  return m;
+}
+
 void BuildArena(Scene& s, const DuelTuning& t) {
   GameObject& arena = s.Create("arena");
   const float w = t.arenaWidth, d = t.arenaDepth, th = t.wallThickness, h = t.wallHeight;
@@ -155,17 +175,10 @@ void BuildArena(Scene& s, const DuelTuning& t) {
   GameObject& ground = Child(s, arena, "ground", {0, -0.05f, 0});
   Draw(ground, meshes::Box({w + 30, 0.1f, d + 40}), MakeMaterial("grassOutside", Scaled(t.floorColor, 0.8f)), false);
 
-  // A checker of two greens reads as a mown pitch and shows the drift.
+  // A checker of two greens reads as a mown pitch and shows the drift: one mesh with
+  // vertex colours, so the floor is one renderer.
   GameObject& floor = Child(s, arena, "floor");
-  auto floorA = MakeMaterial("floorA", t.floorColor);
-  auto floorB = MakeMaterial("floorB", t.floorAltColor);
-  const int cols = 5, rows = 7;
-  for (int i = 0; i < cols; ++i)
-    for (int j = 0; j < rows; ++j) {
-      GameObject& tile = Child(s, floor, "tile",
-                               {-w / 2 + (i + 0.5f) * w / cols, 0.0f, -d / 2 + (j + 0.5f) * d / rows});
-      Draw(tile, meshes::Plane(w / cols, d / rows), (i + j) % 2 ? floorA : floorB, false);
-    }
+  Draw(floor, CheckerFloor(w, d, 5, 7, t.floorColor, t.floorAltColor), MakeMaterial("floor", {1, 1, 1, 1}), false);
   auto& fc = floor.Add<Collider>();
   fc.size = {w + 2 * th, 0.2f, d + 2 * th};
   fc.center = {0, -0.1f, 0};
@@ -190,13 +203,13 @@ void BuildArena(Scene& s, const DuelTuning& t) {
   auto rock = MakeMaterial("rock", Color::FromBytes(158, 158, 158));
   auto leaf = MakeMaterial("leaf", Color::FromBytes(56, 142, 60));
   auto trunk = MakeMaterial("trunk", Color::FromBytes(121, 85, 72));
-  const glm::vec3 trees[] = {{-7.2f, 0, 5}, {7.4f, 0, 2}, {-7.0f, 0, -4.5f}, {7.1f, 0, -6}, {-3, 0, 9.6f}, {4, 0, 9.8f}};
+  const glm::vec3 trees[] = {{-7.2f, 0, 5}, {7.4f, 0, 2}, {-7.0f, 0, -4.5f}, {4, 0, 9.8f}};
   for (const auto& p : trees) {
     GameObject& tree = Child(s, arena, "tree", p);
     Draw(Child(s, tree, "trunk", {0, 0.5f, 0}), meshes::Cylinder(0.18f, 1.0f, 6), trunk);
     Draw(Child(s, tree, "crown", {0, 1.5f, 0}), meshes::Cone(0.9f, 1.8f, 7), leaf);
   }
-  const glm::vec3 rocks[] = {{6.6f, 0.2f, 6.5f}, {-6.4f, 0.2f, 0.5f}, {6.5f, 0.2f, -2.5f}};
+  const glm::vec3 rocks[] = {{6.6f, 0.2f, 6.5f}, {-6.4f, 0.2f, 0.5f}};
   for (const auto& p : rocks) Draw(Child(s, arena, "rock", p), meshes::Sphere(0.45f, 3, 5), rock);
 }
 
@@ -228,8 +241,10 @@ TankParts BuildTank(Scene& s, const DuelTuning& t, bool enemy, const Template& b
   move.constantVelocity = t.tankSpeed;
   Tank& tank = enemy ? root.Add<TankEnemy>() : root.Add<Tank>();
 
-  // The opponent faces the player at the start.
-  GameObject& model = Child(s, root, "tank3D");
+  // The model is the tank object itself: the kick of every shot moves it together with its
+  // collider, so the muzzle always stays clear of its own tank. The opponent starts facing
+  // the player.
+  GameObject& model = root;
   if (enemy) model.SetLocalEuler({0, 180, 0});
   auto& spin = model.Add<Rotation>();
   spin.rotation = {0, 175, 0};
