@@ -1,0 +1,121 @@
+#include "platform/services/desktop_review.h"
+
+#include <string>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/recorder.h"
+#include "platform/engine/settings.h"
+#include "platform/services/overlay_ui.h"
+#include "platform/services/system.h"
+
+namespace vt {
+
+namespace {
+
+class ReviewCardOverlay : public Component {
+  VT_COMPONENT(ReviewCardOverlay)
+ public:
+  DesktopReview* flow = nullptr;
+  void Describe(Fields& f) override {
+    for (int i = 1; i <= 5; ++i)
+      f.Op("Rate" + std::to_string(i), [this, i] {
+        if (flow) flow->Answer(i);
+      });
+    f.Op("NotNow", [this] {
+      if (flow) flow->Answer(0);
+    });
+  }
+};
+
+const Color kStar = Color::FromBytes(255, 193, 7);
+
+}  // namespace
+
+DesktopReview::~DesktopReview() {
+  if (GameObject* o = root_.get()) o->scene().Destroy(*o);
+}
+
+std::shared_ptr<AsyncOp<ReviewInfo>> DesktopReview::RequestReviewFlow() {
+  TheRecorder().reviews.push_back({CurrentFrame(), "request"});
+  auto op = std::make_shared<AsyncOp<ReviewInfo>>();
+  requests_.push_back(op);
+  return op;
+}
+
+std::shared_ptr<AsyncOp<bool>> DesktopReview::LaunchReviewFlow(const ReviewInfo&) {
+  TheRecorder().reviews.push_back({CurrentFrame(), "launch"});
+  auto op = std::make_shared<AsyncOp<bool>>();
+  if (launch_ || pendingOpen_) {
+    // One card at a time: a second launch while one is up ends at once.
+    Log("review: a review card is already up; this launch ends without one");
+    op->Succeed(true);
+    return op;
+  }
+  launch_ = op;
+  pendingOpen_ = true;
+  answer_ = -1;
+  return op;
+}
+
+void DesktopReview::Open() {
+  pendingOpen_ = false;
+  Scene* scene = Engine::Get().scene();
+  if (!scene) {
+    Close();
+    return;
+  }
+  Scene& s = *scene;
+  s.BeginBuild();
+  GameObject& root = overlay::Root(s, "reviewCardOverlay");
+  overlay::Backdrop(s, root, "reviewCardBack", Color{0, 0, 0, 0.45f});
+  GameObject& card = overlay::Box(s, root, "reviewCard", {0, 0}, {860, 520}, Color::FromBytes(250, 250, 252)).gameObject();
+  const Color ink = Color::FromBytes(33, 33, 48);
+  overlay::Caption(s, card, "reviewTitle", "ENJOYING VORTANK?", {0, 180}, 58, ink).outline = 0;
+  overlay::Caption(s, card, "reviewText", "Tap a star to rate it on the store.", {0, 100}, 34,
+                   Color::FromBytes(90, 90, 110)).outline = 0;
+  auto& target = root.Add<ReviewCardOverlay>();
+  target.flow = this;
+  for (int i = 0; i < 5; ++i) {
+    Button& star = overlay::Press(s, card, "reviewStar" + std::to_string(i + 1), "", {-280.0f + 140.0f * i, -10},
+                                  {120, 120}, kStar, target, "Rate" + std::to_string(i + 1));
+    star.gameObject().Get<Image>()->sprite = "star";
+  }
+  overlay::Press(s, card, "reviewNotNow", "NOT NOW", {0, -170}, {340, 90}, Color::FromBytes(120, 144, 156), target,
+                 "NotNow");
+  s.EndBuild();
+  root_ = Handle<GameObject>(root);
+}
+
+void DesktopReview::Close() {
+  if (GameObject* o = root_.get()) o->scene().Destroy(*o);
+  root_.reset();
+  pendingOpen_ = false;
+  answer_ = -1;
+  if (auto op = std::move(launch_)) op->Succeed(true);
+  launch_.reset();
+}
+
+void DesktopReview::Poll(double) {
+  auto due = std::move(requests_);
+  requests_.clear();
+  for (auto& op : due) op->Succeed({.token = "desktop"});
+
+  if (pendingOpen_) {
+    Open();
+    return;
+  }
+  if (!launch_) return;
+  if (!root_) {
+    Close();  // the scene went away under the card
+    return;
+  }
+  if (answer_ < 0) return;
+  if (answer_ > 0) {
+    lastRating_ = answer_;
+    System().OpenUrl(TheSettings().storeListingUrl);
+  }
+  Close();
+}
+
+}  // namespace vt
