@@ -82,8 +82,16 @@ void PanelShop::ChangePage(int _pageDirection) {
   const int next = indexCurrentPage - _pageDirection;
   if (next < 0 || next >= kPages) return;
   if (auto* s = Sound()) s->PlayClick();
-  if (GameObject* p = pagesParent.get())
-    scene().tweens().MoveLocalX(*p, p->localPosition.x + kPageSpacing * static_cast<float>(_pageDirection), 0.25);
+  if (GameObject* p = pagesParent.get()) {
+    // A move still running is replaced and its end taken as the start: two moves on the
+    // same axis would fight, and a target read from half-way would leave the pages off
+    // their places for good.
+    Tweens& tw = scene().tweens();
+    const bool moving = tw.IsRunning(pageMove_);
+    tw.Cancel(pageMove_);
+    pageTarget_ = (moving ? pageTarget_ : p->localPosition.x) + kPageSpacing * static_cast<float>(_pageDirection);
+    pageMove_ = tw.MoveLocalX(*p, pageTarget_, 0.25).id();
+  }
   indexCurrentPage = next;
   RefreshIndexPage();
 }

@@ -5,11 +5,13 @@
 // The swipe: a press stores the pointer's x; while it is held, a drag of 50 pixels or more
 // changes the page at once (right: previous page, left: next). One press changes at most
 // one page, even when the change is refused at either end; lifting the finger allows the
-// next. Only while the panel is shown (its frame step does the check).
+// next. Only while the panel is shown (its frame step does the check). A page move takes
+// 0.25 s; a change during one continues from where that move was going.
 #include <vector>
 
 #include "menus/Skin.h"
 #include "platform/engine/component.h"
+#include "platform/engine/tween.h"
 #include "platform/engine/ui.h"
 
 namespace vt {
@@ -45,6 +47,9 @@ class PanelShop : public Component {
   void RefreshIndexPage();
   // +1 shows the previous page, -1 the next.
   void ChangePage(int _pageDirection);
+
+  TweenId pageMove_ = 0;
+  float pageTarget_ = 0;
 };
 
 }  // namespace vt

@@ -52,6 +52,10 @@ bool SkinUi::CheckIfUnlocked() {
 }
 
 void SkinUi::Equip() {
+  if (!FindInCatalogue(skin.id)) {
+    Logf("shop: \"{}\" is not a skin of the catalogue; not equipped", ShortForLog(skin.id));
+    return;
+  }
   if (SkinManagerPlayer* p = SkinManagerPlayer::instance.get()) p->SetSkin(skin);
   else Log("shop: no player skin manager in this scene; the skin is not equipped");
 }
