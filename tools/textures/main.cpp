@@ -1,5 +1,5 @@
 // vt_textures: writes the arenas' material textures (assets/textures/arena_*.png) and the
-// cloud sprite (assets/sprites/cloud.png). Everything is procedural and seeded, so a run
+// sprites (assets/sprites/cloud.png and star.png). Everything is procedural and seeded, so a run
 // gives the same files byte for byte. Material textures repeat, so their noise is periodic
 // over the image.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -204,6 +204,28 @@ Rgba Cloud(float u, float v, int, int) {
   return {shade, shade, std::min(1.0f, shade + 0.03f), a};
 }
 
+// A five-pointed star, white (the UI tints it), edges smoothed by 4 x 4 samples a pixel.
+bool InStar(float x, float y) {
+  // Point-in-polygon over the ten corners, outer radius 0.48, inner 0.2, a point up.
+  float px[10], py[10];
+  for (int i = 0; i < 10; ++i) {
+    const float r = i % 2 ? 0.2f : 0.48f;
+    const float a = -kPi / 2 + i * kPi / 5;
+    px[i] = 0.5f + r * std::cos(a);
+    py[i] = 0.52f + r * std::sin(a);
+  }
+  bool in = false;
+  for (int i = 0, j = 9; i < 10; j = i++)
+    if ((py[i] > y) != (py[j] > y) && x < (px[j] - px[i]) * (y - py[i]) / (py[j] - py[i]) + px[i]) in = !in;
+  return in;
+}
+Rgba Star(float, float, int x, int y) {
+  int hits = 0;
+  for (int sy = 0; sy < 4; ++sy)
+    for (int sx = 0; sx < 4; ++sx) hits += InStar((x + (sx + 0.5f) / 4) / 128, (y + (sy + 0.5f) / 4) / 128);
+  return {1, 1, 1, hits / 16.0f};
+}
+
 bool Write(const std::filesystem::path& path, int size_w, int size_h, Rgba (*fn)(float, float, int, int)) {
   Image img(size_w, size_h);
   img.Fill(fn);
@@ -233,7 +255,7 @@ int main(int argc, char** argv) {
       {tex / "arena_sandstone.png", 256, 128, Sandstone}, {tex / "arena_ice.png", 256, 128, Ice},
       {tex / "arena_water.png", 256, 128, Water},       {tex / "arena_icewater.png", 256, 128, IceWater},
       {tex / "arena_conveyor.png", 256, 64, Conveyor},  {tex / "arena_crate.png", 128, 128, Crate},
-      {spr / "cloud.png", 256, 128, Cloud},
+      {spr / "cloud.png", 256, 128, Cloud},             {spr / "star.png", 128, 128, Star},
   };
   bool ok = true;
   for (const Job& j : jobs) ok &= Write(j.path, j.w, j.h, j.fn);
