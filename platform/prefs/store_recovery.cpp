@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -14,7 +15,7 @@ namespace vt::prefs_detail {
 namespace fs = std::filesystem;
 namespace {
 
-enum class Health { Good, Empty, Foreign, Damaged, Newer, Unusable };
+enum class Health { Good, Empty, Foreign, Damaged, Newer, ReadOnly, Unusable };
 
 struct Probe {
   Health health = Health::Unusable;
@@ -53,8 +54,12 @@ Probe ProbeStore(const std::string& path) {
   rc = sqlite3_step(check.get());
   if (rc != SQLITE_ROW) return Fail(db, rc, sqlite3_errmsg(db));
   auto first = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
-  if (!first || std::string_view(first) != "ok")
-    return Probe{.health = Health::Damaged, .reason = std::string("integrity check: ") + (first ? first : "?"), .db = db};
+  if (!first || std::string_view(first) != "ok") {
+    // quick_check's text spans lines; the story must stay one log line.
+    std::string text = first ? first : "?";
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return Probe{.health = Health::Damaged, .reason = "integrity check: " + text, .db = db};
+  }
   check.reset();
 
   Stmt tables = Prepare(db,
@@ -76,6 +81,8 @@ Probe ProbeStore(const std::string& path) {
   int v = sqlite3_column_int(version.get(), 0);
   if (v > kSchemaVersion) return Probe{.health = Health::Newer, .reason = "schema " + std::to_string(v), .db = db};
   if (v < 1) return Probe{.health = Health::Foreign, .reason = "bad schema version", .db = db};
+  // SQLite quietly opens a write-protected file read-only; every write would then fail.
+  if (sqlite3_db_readonly(db, "main") == 1) return Probe{.health = Health::ReadOnly, .reason = "read-only", .db = db};
   return Probe{.health = Health::Good, .reason = {}, .db = db};
 }
 
@@ -118,6 +125,19 @@ std::string Timestamp() {
   return buf;
 }
 
+// Moves a -wal/-shm left without their database aside. Applied to a restored backup, a
+// log written against another state of the file would mix pages of two moments, which
+// can debit without granting and still pass quick_check.
+std::optional<std::string> MoveOrphansAside(const std::string& path) {
+  if (!fs::exists(path + "-wal") && !fs::exists(path + "-shm")) return std::nullopt;
+  std::string aside = path + ".orphan-" + Timestamp();
+  std::error_code ec;
+  for (const char* suffix : kSuffixes) {
+    if (fs::exists(path + suffix)) fs::rename(path + suffix, aside + suffix, ec);
+  }
+  return aside;
+}
+
 // Renames the store and its -wal/-shm to `<path>.corrupt-<time>`; a second damaged file
 // in the same second gets a counter rather than replacing the first.
 std::optional<std::string> MoveAside(const std::string& path) {
@@ -152,6 +172,64 @@ sqlite3* Finish(Probe& p, bool createSchema, const std::string& path, const std:
   return p.db;
 }
 
+// Copies the open database to `dest` through a temporary file and a rename, so a crash
+// mid-copy never leaves half a file under that name.
+bool CopyDatabase(sqlite3* db, const std::string& dest, std::string& error) {
+  std::string tmp = dest + "-tmp";
+  std::error_code ec;
+  fs::remove(tmp, ec);  // a half copy from an earlier crash; never the destination itself
+  sqlite3* dst = nullptr;
+  if (sqlite3_open_v2(tmp.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    error = dst ? sqlite3_errmsg(dst) : "cannot open";
+    sqlite3_close(dst);
+    return false;
+  }
+  sqlite3_backup* b = sqlite3_backup_init(dst, "main", db, "main");
+  int rc = b ? sqlite3_backup_step(b, -1) : sqlite3_errcode(dst);
+  if (b) sqlite3_backup_finish(b);
+  if (rc != SQLITE_DONE) {
+    error = sqlite3_errmsg(dst);
+    sqlite3_close(dst);
+    fs::remove(tmp, ec);
+    return false;
+  }
+  sqlite3_close(dst);  // the copy committed with synchronous=FULL, so it is on disk
+  fs::rename(tmp, dest, ec);
+  if (ec) {
+    error = ec.message();
+    fs::remove(tmp, ec);
+    return false;
+  }
+  // The rename itself must reach the disk before we call the copy good.
+  int dir = ::open(fs::path(dest).parent_path().empty() ? "." : fs::path(dest).parent_path().c_str(), O_RDONLY);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+// A good store that cannot be written: moved aside, and the game goes on from a writable
+// copy of it, which loses nothing (the backup may be older).
+sqlite3* ReplaceWithWritableCopy(Probe& p, const std::string& path) {
+  std::optional<std::string> aside = MoveAside(path);
+  std::string error = "cannot be moved aside";
+  if (aside && CopyDatabase(p.db, path, error)) {
+    sqlite3_close(p.db);
+    Probe copy = ProbeStore(path);
+    if (copy.health == Health::Good)
+      return Finish(copy, false, path,
+                    fmt::format("prefs: store {} was read-only; moved it to {} and went on with a writable copy", path,
+                                *aside));
+    error = copy.reason;
+    sqlite3_close(copy.db);
+  } else {
+    sqlite3_close(p.db);
+  }
+  Logf("prefs: store {} is read-only and {}; keeping preferences in memory for this run", path, error);
+  return nullptr;
+}
+
 }  // namespace
 
 std::string BackupPath(const std::string& path) { return path + ".bak"; }
@@ -159,18 +237,24 @@ std::string BackupPath(const std::string& path) { return path + ".bak"; }
 sqlite3* OpenWithRecovery(const std::string& path) {
   const bool hasBackup = fs::exists(BackupPath(path));
   if (!fs::exists(path) && hasBackup) {
+    std::optional<std::string> orphans = MoveOrphansAside(path);
+    std::string orphanNote = orphans ? fmt::format(" (its log left alone was moved to {})", *orphans) : "";
     if (!RestoreBackup(path)) {
       Logf("prefs: store {} is missing and its backup cannot be copied; keeping preferences in memory for this run", path);
       return nullptr;
     }
     Probe restored = ProbeStore(path);
     if (restored.health == Health::Good)
-      return Finish(restored, false, path, fmt::format("prefs: store {} was missing; restored the backup", path));
+      return Finish(restored, false, path,
+                    fmt::format("prefs: store {} was missing{}; restored the backup", path, orphanNote));
     sqlite3_close(restored.db);
     // Falls through to the damaged path below, which keeps the bad copy aside.
   }
 
-  Probe p = ProbeStore(path);
+  // A folder where the file should be opens as nothing at all; it is moved aside like a
+  // damaged file rather than leaving the player without a store.
+  Probe p = fs::is_directory(path) ? Probe{.health = Health::Damaged, .reason = "a folder, not a file", .db = nullptr}
+                                   : ProbeStore(path);
   switch (p.health) {
     case Health::Good: return Finish(p, false, path, {});
     case Health::Empty:
@@ -178,6 +262,7 @@ sqlite3* OpenWithRecovery(const std::string& path) {
       break;
     case Health::Foreign:
     case Health::Damaged: break;
+    case Health::ReadOnly: return ReplaceWithWritableCopy(p, path);
     case Health::Newer:
       sqlite3_close(p.db);
       Logf("prefs: store {} was written by a newer version ({}); keeping preferences in memory for this run", path,
@@ -219,39 +304,7 @@ sqlite3* OpenWithRecovery(const std::string& path) {
 }
 
 bool WriteBackup(sqlite3* db, const std::string& path, std::string& error) {
-  std::string bak = BackupPath(path);
-  std::string tmp = bak + "-tmp";
-  std::error_code ec;
-  fs::remove(tmp, ec);  // a half copy from an earlier crash; never the backup itself
-  sqlite3* dst = nullptr;
-  if (sqlite3_open_v2(tmp.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    error = dst ? sqlite3_errmsg(dst) : "cannot open";
-    sqlite3_close(dst);
-    return false;
-  }
-  sqlite3_backup* b = sqlite3_backup_init(dst, "main", db, "main");
-  int rc = b ? sqlite3_backup_step(b, -1) : sqlite3_errcode(dst);
-  if (b) sqlite3_backup_finish(b);
-  if (rc != SQLITE_DONE) {
-    error = sqlite3_errmsg(dst);
-    sqlite3_close(dst);
-    fs::remove(tmp, ec);
-    return false;
-  }
-  sqlite3_close(dst);  // the copy committed with synchronous=FULL, so it is on disk
-  fs::rename(tmp, bak, ec);
-  if (ec) {
-    error = ec.message();
-    fs::remove(tmp, ec);
-    return false;
-  }
-  // The rename itself must reach the disk before we call the backup good.
-  int dir = ::open(fs::path(bak).parent_path().empty() ? "." : fs::path(bak).parent_path().c_str(), O_RDONLY);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  return CopyDatabase(db, BackupPath(path), error);
 }
 
 Stmt Prepare(sqlite3* db, const char* sql, bool persistent) {
