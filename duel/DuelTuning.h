@@ -31,7 +31,7 @@ struct DuelTuning {
   glm::vec3 enemyStart{0, 0, 3.8f};
   float tankSpeed = 1.5f;        // TankMovement::constantVelocity
   float tankRadius = 0.9f;       // the "Player" collider
-  float turretMass = 20;         // the kill impulse is (x, 200, z)
+  float turretMass = 30;         // the kill impulse is (x, 200, z)
   Color playerHull = Color::FromBytes(76, 175, 80);
   Color playerTop = Color::FromBytes(46, 125, 50);
   Color enemyHull = Color::FromBytes(239, 83, 80);
