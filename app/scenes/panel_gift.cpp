@@ -9,7 +9,7 @@ GameObject& BuildPanelGift(Scene& s, GameObject& canvas) {
   auto& gift = root.Add<PanelGift>();
 
   GameObject& dim = ui::Panel(s, root, "giftBack", {0, 0}, {kCanvasWidth * 1.2f, kCanvasHeight * 1.2f},
-                              Color{0.02f, 0.04f, 0.12f, 0.82f}, "ui/white");
+                              Color{0.02f, 0.04f, 0.12f, 0.93f}, "ui/white");
   dim.Get<Image>()->raycastTarget = true;
 
   // Twelve soft beams from six long bars through the centre.
@@ -34,11 +34,13 @@ GameObject& BuildPanelGift(Scene& s, GameObject& canvas) {
   GameObject& redemButton = ui::ButtonWith(s, redem, "buttonRedem", "", {0, 0}, {620, 190}, look::kGrass, gift, "Redem");
   GameObject& redemText = ui::Label(s, redemButton, "redemText", "REDEEM", {40, 4}, 84, Font::Title);
   redemText.Get<Text>()->size = {460, 150};
-  // A small "play video" badge: a light disc with a bar, no glyph needed.
+  // A "play video" badge: a light disc with the play sign.
   GameObject& badge = ui::Panel(s, redemButton, "videoBadge", {-220, 0}, {110, 110}, Color{1, 1, 1, 0.95f}, "ui/circle");
-  ui::Panel(s, badge, "videoBadgeBar", {6, 0}, {34, 50}, look::kGrass, "ui/rounded");
+  GameObject& play = ui::Label(s, badge, "videoBadgePlay", "\u25B6", {6, 2}, 64, Font::Numbers, look::kGrass);
+  play.Get<Text>()->size = {90, 90};
+  play.Get<Text>()->outline = 0;
 
-  GameObject& noThanks = ui::Node(s, root, "noThanks", {0, -660});
+  GameObject& noThanks = ui::Node(s, root, "noThanks", {0, -790});
   GameObject& noButton =
       ui::ButtonWith(s, noThanks, "buttonNoThanks", "", {0, 0}, {420, 120}, Color{1, 1, 1, 0.12f}, gift, "NoThanks");
   GameObject& noText = ui::Label(s, noButton, "noThanksText", "No thanks", {0, 2}, 56, Font::Title, Color{1, 1, 1, 0.85f});

@@ -9,6 +9,9 @@ namespace vt {
 
 namespace {
 
+// The card hides the start panel behind it completely.
+const Color kOpaqueCard{look::kCard.r, look::kCard.g, look::kCard.b, 1};
+
 constexpr int kRows = 10;
 constexpr glm::vec2 kRowSize{880, 104};
 constexpr float kRowStep = 114;
@@ -23,8 +26,8 @@ PlayerRanking& Row(Scene& s, GameObject& parent, const std::string& name, glm::v
   GameObject& playerName = ui::Label(s, row, name + "Name", "-", {-10, 0}, 46, Font::Title);
   playerName.Get<Text>()->size = {440, 90};
   playerName.Get<Text>()->align = Align::Left;
-  look::TrophyIcon(s, row, name + "Trophy", {250, 2}, 64);
-  GameObject& points = ui::Label(s, row, name + "Points", "-", {360, 0}, 46, Font::Numbers);
+  look::TrophyIcon(s, row, name + "Trophy", {210, 2}, 64);
+  GameObject& points = ui::Label(s, row, name + "Points", "-", {335, 0}, 46, Font::Numbers);
   points.Get<Text>()->size = {160, 90};
   points.Get<Text>()->align = Align::Right;
   pr.tank = Handle<Image>(picture.Get<Image>());
@@ -54,7 +57,7 @@ GameObject& BuildPanelRanking(Scene& s, GameObject& canvas) {
   GameObject& dim = ui::Panel(s, root, "rankingBack", {0, 0}, {kCanvasWidth * 1.2f, kCanvasHeight * 1.2f},
                               Color{0, 0, 0, 0.6f}, "ui/white");
   dim.Get<Image>()->raycastTarget = true;
-  GameObject& card = look::Card(s, root, "rankingCard", {0, -30}, {960, 1560}, look::kCard);
+  GameObject& card = look::Card(s, root, "rankingCard", {0, -30}, {960, 1560}, kOpaqueCard);
   GameObject& title = ui::Panel(s, card, "rankingTitle", {0, 710}, {600, 140}, look::kCoin);
   ui::Label(s, title, "rankingTitleText", "RANKING", {0, 4}, 84, Font::Title);
 

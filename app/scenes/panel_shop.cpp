@@ -7,6 +7,9 @@ namespace vt {
 
 namespace {
 
+// The card hides the start panel behind it completely.
+const Color kOpaqueCard{look::kCard.r, look::kCard.g, look::kCard.b, 1};
+
 constexpr glm::vec2 kCellSize{280, 310};
 constexpr glm::vec2 kCellStep{300, 330};
 // Pages stand kPageSpacing units apart under pagesParent; this scale makes that one page
@@ -62,7 +65,7 @@ GameObject& BuildPanelShop(Scene& s, GameObject& canvas) {
   GameObject& dim = ui::Panel(s, root, "shopBack", {0, 0}, {kCanvasWidth * 1.2f, kCanvasHeight * 1.2f},
                               Color{0, 0, 0, 0.6f}, "ui/white");
   dim.Get<Image>()->raycastTarget = true;
-  GameObject& card = look::Card(s, root, "shopCard", {0, -30}, {1000, 1480}, look::kCard);
+  GameObject& card = look::Card(s, root, "shopCard", {0, -30}, {1000, 1480}, kOpaqueCard);
   GameObject& title = ui::Panel(s, card, "shopTitle", {0, 670}, {560, 140}, look::kOrange);
   ui::Label(s, title, "shopTitleText", "SKINS", {0, 4}, 84, Font::Title);
   ui::Label(s, card, "shopHint", "swipe to see more", {0, 560}, 40, Font::Title, Color{1, 1, 1, 0.75f});
