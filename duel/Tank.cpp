@@ -33,7 +33,7 @@ void Tank::SetActive(bool _value) {
     if (auto* rot = model->Get<Rotation>()) {
       rot->SetEnabled(_value);
       const int step = (speedRotationMax - speedRotationMin) / GameManager::HABILITY_LEVEL_MAX;
-      rot->rotation.y = static_cast<float>(speedRotationMin + step * GetHabilitySpinLvl());
+      rot->rotation.y = static_cast<float>(speedRotationMin + static_cast<int64_t>(step) * GetHabilitySpinLvl());
     }
   if (tankMovement) tankMovement->SetActive(_value);
   canShot = _value;
@@ -51,7 +51,8 @@ void Tank::Shot() {
     GameObject& bullet = scene().Instantiate(prefab, muzzle->position());
     GameObject* carrier = bullet.child(0);
     if (Bala* b = carrier ? carrier->Get<Bala>() : nullptr)
-      b->Set(QuatToEuler(muzzle->rotation()), crit ? 2 * GetCurrentDamage() : GetCurrentDamage(), crit);
+      b->Set(QuatToEuler(muzzle->rotation()),
+             crit ? static_cast<int>(2u * static_cast<uint32_t>(GetCurrentDamage())) : GetCurrentDamage(), crit);
   }
   if (auto* smoke = (crit ? ps_CanyonSmokeCritic : ps_CanyonSmokeNormal).get()) smoke->Play();
   const float kick = crit ? 2.5f : 7.5f;
@@ -69,7 +70,7 @@ void Tank::Shot() {
   }
 
   // Decided now, shown on the barrel until the next shot.
-  nextShotCrit = Rng().Range(0, 100) < critic * GameManager::HABILITY_CRITIC_VALUE;
+  nextShotCrit = Rng().Range(0, 100) < static_cast<int64_t>(critic) * GameManager::HABILITY_CRITIC_VALUE;
   if (canyon) canyon->material = nextShotCrit ? canyonMaterialCritic : canyonMaterialBase;
 
   if (SoundManager::instance) {
@@ -90,8 +91,10 @@ Routine Tank::rutineReload() {
   canShot = true;
 }
 
+// Stored levels are used as read; a wild one wraps rather than being undefined.
 int Tank::GetCurrentDamage() {
-  return GameManager::HABILITY_DAMAGE_BASE + GetHabilityDamageLvl() * GameManager::HABILITY_DAMAGE_VALUE;
+  return static_cast<int>(static_cast<uint32_t>(GameManager::HABILITY_DAMAGE_BASE) +
+                          static_cast<uint32_t>(GetHabilityDamageLvl()) * GameManager::HABILITY_DAMAGE_VALUE);
 }
 
 int Tank::GetHabilityDamageLvl() { return test ? ForceHabilityDamageLvl : Prefs().GetInt("habilityDamage"); }
@@ -131,7 +134,7 @@ bool Tank::ReceiveHit(int _damage) {
 Routine Tank::rutineActivateShield() {
   if (shield) shield->StopBullet();
   isShieldActive = true;
-  co_await Wait(GetHabilityShieldLvl() * 0.15);
+  co_await Wait(GetHabilityShieldLvl() * 0.15);  // a negative level never gets here (< 1 has no shield)
   if (shield) shield->Desactivate();
   co_await Wait(0.1);
   isShieldActive = false;

@@ -64,7 +64,7 @@ void TankEnemy::BotShot() {
   }
 }
 
-int TankEnemy::PercentageHabilitySpin() { return GetHabilitySpinLvl() * 100 / 25; }
+int TankEnemy::PercentageHabilitySpin() { return static_cast<int>(static_cast<int64_t>(GetHabilitySpinLvl()) * 100 / 25); }
 
 int TankEnemy::PercentageLvl() {
   return static_cast<int>(static_cast<int64_t>(Prefs().GetInt("playerLevel")) * 100 / 25);
