@@ -24,45 +24,62 @@ inline int32_t LevelPrice(int level) { return 40 * level; }  // price of reachin
 
 enum class Op { Purchase, Upgrade, Tally, Reward, Setting, Checkpoint };
 
+// Buys skin `i` when it is not owned and affordable: debit, grant and equip together.
+inline void Purchase(PrefStore& s, int i) {
+  if (s.GetInt(SkinKey(i)) != 0 || s.GetInt("money") < SkinPrice(i)) return;
+  PrefScope scope(s);
+  s.SetInt("money", s.GetInt("money") - SkinPrice(i));
+  s.SetInt(SkinKey(i), 1);
+  s.SetString("currentSkin", SkinKey(i));
+}
+
+// Raises power `p` one level when affordable and below the cap.
+inline void Upgrade(PrefStore& s, int p) {
+  int next = s.GetInt(PowerKey(p)) + 1;
+  if (next > kMaxLevel || s.GetInt("money") < LevelPrice(next)) return;
+  PrefScope scope(s);
+  s.SetInt("money", s.GetInt("money") - LevelPrice(next));
+  s.SetInt(PowerKey(p), next);
+}
+
+// The end of a match: coins, the count of matches and wins, ranking points.
+inline void Tally(PrefStore& s, int coins, bool won, int points) {
+  PrefScope scope(s);
+  s.SetInt("money", s.GetInt("money") + coins);
+  s.SetInt("earned", s.GetInt("earned") + coins);
+  s.SetInt("gamesPlayed", s.GetInt("gamesPlayed") + 1);
+  if (won) s.SetInt("victories", s.GetInt("victories") + 1);
+  s.SetInt("ranking", s.GetInt("ranking") + points);
+}
+
+// A finished video: its counter and its coins.
+inline void Reward(PrefStore& s) {
+  PrefScope scope(s);
+  s.SetInt("videoBonus", s.GetInt("videoBonus") + 1);
+  s.SetInt("money", s.GetInt("money") + 150);
+  s.SetInt("earned", s.GetInt("earned") + 150);
+}
+
 // One operation drawn from `rng`, applied to `s`. Returns what it was.
 inline Op Step(PrefStore& s, std::mt19937& rng) {
   auto draw = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi - 1)(rng); };
   int roll = draw(0, 100);
   if (roll < 25) {
-    int i = draw(0, kSkins);
-    if (s.GetInt(SkinKey(i)) == 0 && s.GetInt("money") >= SkinPrice(i)) {
-      PrefScope scope(s);
-      s.SetInt("money", s.GetInt("money") - SkinPrice(i));
-      s.SetInt(SkinKey(i), 1);
-      s.SetString("currentSkin", SkinKey(i));
-    }
+    Purchase(s, draw(0, kSkins));
     return Op::Purchase;
   }
   if (roll < 45) {
-    int p = draw(0, kPowers);
-    int next = s.GetInt(PowerKey(p)) + 1;
-    if (next <= kMaxLevel && s.GetInt("money") >= LevelPrice(next)) {
-      PrefScope scope(s);
-      s.SetInt("money", s.GetInt("money") - LevelPrice(next));
-      s.SetInt(PowerKey(p), next);
-    }
+    Upgrade(s, draw(0, kPowers));
     return Op::Upgrade;
   }
   if (roll < 80) {
     int coins = draw(10, 400);
-    PrefScope scope(s);
-    s.SetInt("money", s.GetInt("money") + coins);
-    s.SetInt("earned", s.GetInt("earned") + coins);
-    s.SetInt("gamesPlayed", s.GetInt("gamesPlayed") + 1);
-    if (draw(0, 2)) s.SetInt("victories", s.GetInt("victories") + 1);
-    s.SetInt("ranking", s.GetInt("ranking") + draw(0, 30));
+    bool won = draw(0, 2);
+    Tally(s, coins, won, draw(0, 30));
     return Op::Tally;
   }
   if (roll < 94) {
-    PrefScope scope(s);
-    s.SetInt("videoBonus", s.GetInt("videoBonus") + 1);
-    s.SetInt("money", s.GetInt("money") + 150);
-    s.SetInt("earned", s.GetInt("earned") + 150);
+    Reward(s);
     return Op::Reward;
   }
   if (roll < 98) {
