@@ -185,12 +185,13 @@ Template CloudTemplate() {
 }
 
 void BuildCloudBand(Scene& s, GameObject& arena, const CloudBand& band, float d) {
-  // Above and beyond the far wall, where the portrait view shows sky over the land.
-  GameObject& o = Part(s, arena, "clouds", {0, 5.5f, d / 2 + 4.5f});
+  // Low over the land beyond the far wall: the camera looks down steeply, so higher
+  // clouds would sit above the top of the picture.
+  GameObject& o = Part(s, arena, "clouds", {0, 3.0f, d / 2 + 1.8f});
   auto& cm = o.Add<CloudManager>();
   cm.cloudPrefab = CloudTemplate();
-  cm.distance = 12;
-  cm.maxDistanceZ = 6;
+  cm.distance = 10;
+  cm.maxDistanceZ = 3.5f;
   cm.cantityStart = std::min(band.start, CloudManager::kMaxClouds);
   cm.secondsColdow = band.every;
   cm.velocity = band.travel;
