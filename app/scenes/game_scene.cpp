@@ -19,6 +19,10 @@
 #include "duel/Shield.h"
 #include "duel/TankEnemy.h"
 #include "duel/TankMovement.h"
+#include "app/scenes/arenas.h"
+#include "app/scenes/panels_a.h"
+#include "app/scenes/panels_b.h"
+#include "app/scenes/panels_c.h"
 #include "menus/PanelMatch.h"
 #include "menus/PanelStart.h"
 #include "menus/SkinManagerEnemy.h"
@@ -146,72 +150,7 @@ Template BulletTemplate(const char* name, bool critic, const DuelTuning& t, Temp
           }};
 }
 
-// --- arena ---
 
-MeshRef CheckerFloor(float w, float d, int cols, int rows, Color a, Color b) {
-  auto m = std::make_shared<Mesh>();
-  m->name = "checkerFloor";
-  const glm::vec3 n(0, 1, 0);
-  for (int i = 0; i < cols; ++i)
-    for (int j = 0; j < rows; ++j) {
-      const Color c = (i + j) % 2 ? a : b;
-      const glm::vec4 col(c.r, c.g, c.b, 1);
-      const float x0 = -w / 2 + i * w / cols, x1 = x0 + w / cols;
-      const float z0 = -d / 2 + j * d / rows, z1 = z0 + d / rows;
-      const auto base = static_cast<uint32_t>(m->vertices.size());
-      m->vertices.push_back({{x0, 0, z0}, n, {0, 0}, col});
-      m->vertices.push_back({{x0, 0, z1}, n, {0, 1}, col});
-      m->vertices.push_back({{x1, 0, z1}, n, {1, 1}, col});
-      m->vertices.push_back({{x1, 0, z0}, n, {1, 0}, col});
-      for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) m->indices.push_back(base + k);
-    }
-  return m;
-}
-
-void BuildArena(Scene& s, const DuelTuning& t) {
-  GameObject& arena = s.Create("arena");
-  const float w = t.arenaWidth, d = t.arenaDepth, th = t.wallThickness, h = t.wallHeight;
-
-  GameObject& ground = Child(s, arena, "ground", {0, -0.05f, 0});
-  Draw(ground, meshes::Box({w + 30, 0.1f, d + 40}), MakeMaterial("grassOutside", Scaled(t.floorColor, 0.8f)), false);
-
-  // A checker of two greens reads as a mown pitch and shows the drift: one mesh with
-  // vertex colours, so the floor is one renderer.
-  GameObject& floor = Child(s, arena, "floor");
-  Draw(floor, CheckerFloor(w, d, 5, 7, t.floorColor, t.floorAltColor), MakeMaterial("floor", {1, 1, 1, 1}), false);
-  auto& fc = floor.Add<Collider>();
-  fc.size = {w + 2 * th, 0.2f, d + 2 * th};
-  fc.center = {0, -0.1f, 0};
-
-  auto wallMat = MakeMaterial("wall", t.wallColor);
-  auto capMat = MakeMaterial("wallCap", Scaled(t.wallColor, 1.25f));
-  auto addWall = [&](const char* name, glm::vec3 pos, glm::vec3 size) {
-    GameObject& wall = Child(s, arena, name, pos);
-    wall.tag = "wall";
-    Draw(wall, meshes::BevelBox(size, 0.12f), wallMat);
-    GameObject& cap = Child(s, wall, "cap", {0, size.y / 2, 0});
-    Draw(cap, meshes::BevelBox({size.x + 0.1f, 0.14f, size.z + 0.1f}, 0.05f), capMat);
-    auto& c = wall.Add<Collider>();
-    c.size = size;
-  };
-  addWall("wallNorth", {0, h / 2, d / 2 + th / 2}, {w + 2 * th, h, th});
-  addWall("wallSouth", {0, h / 2, -d / 2 - th / 2}, {w + 2 * th, h, th});
-  addWall("wallEast", {w / 2 + th / 2, h / 2, 0}, {th, h, d});
-  addWall("wallWest", {-w / 2 - th / 2, h / 2, 0}, {th, h, d});
-
-  // A few props outside the walls, so the arena sits in a place.
-  auto rock = MakeMaterial("rock", Color::FromBytes(158, 158, 158));
-  auto leaf = MakeMaterial("leaf", Color::FromBytes(56, 142, 60));
-  auto trunk = MakeMaterial("trunk", Color::FromBytes(121, 85, 72));
-  const glm::vec3 trees[] = {{-7.2f, 0, 5}, {7.4f, 0, 2}, {-7.0f, 0, -4.5f}, {4, 0, 9.8f}};
-  for (const auto& p : trees) {
-    GameObject& tree = Child(s, arena, "tree", p);
-    Draw(Child(s, tree, "trunk", {0, 0.5f, 0}), meshes::Cylinder(0.18f, 1.0f, 6), trunk);
-    Draw(Child(s, tree, "crown", {0, 1.5f, 0}), meshes::Cone(0.9f, 1.8f, 7), leaf);
-  }
-  const glm::vec3 rocks[] = {{6.6f, 0.2f, 6.5f}, {-6.4f, 0.2f, 0.5f}};
-  for (const auto& p : rocks) Draw(Child(s, arena, "rock", p), meshes::Sphere(0.45f, 3, 5), rock);
-}
 
 // --- tanks ---
 
@@ -364,81 +303,7 @@ TankParts BuildTank(Scene& s, const DuelTuning& t, bool enemy, const Template& b
   return {&group, &root, &tank, &hull, &top};
 }
 
-// --- screens ---
 
-struct Screens {
-  GameObject* panelStart;
-  GameObject* panelMatch;
-};
-
-void BuildDisplays(Scene& s, CanvasController& cc) {
-  GameObject& canvasObj = s.Create("hud");
-  canvasObj.Add<Canvas>().sortOrder = 10;
-  const Color coin = Color::FromBytes(255, 202, 40);
-
-  GameObject& moneyGroup = ui::Node(s, canvasObj, "parentMoneyAnchor", {300, 860});
-  GameObject& parentMoney = ui::Node(s, moneyGroup, "parentMoney", {0, 0});
-  ui::Panel(s, parentMoney, "moneyCard", {0, 0}, {380, 110}, Color{0, 0, 0, 0.35f});
-  ui::Panel(s, parentMoney, "coinIcon", {-130, 0}, {80, 80}, coin, "ui/circle");
-  GameObject& money = ui::Label(s, parentMoney, "money", "0", {40, 0}, 64, Font::Numbers);
-  money.Get<Text>()->size = {260, 100};
-
-  GameObject& expGroup = ui::Node(s, canvasObj, "parentExpAnchor", {-300, 860});
-  GameObject& parentExp = ui::Node(s, expGroup, "parentExp", {0, 0});
-  ui::Panel(s, parentExp, "expCard", {0, 0}, {380, 110}, Color{0, 0, 0, 0.35f});
-  ui::Panel(s, parentExp, "levelBadge", {-130, 0}, {90, 90}, Color::FromBytes(66, 165, 245), "ui/circle");
-  GameObject& lvl = ui::Label(s, parentExp, "playerLvl", "1", {-130, 0}, 56, Font::Numbers);
-  lvl.Get<Text>()->size = {90, 90};
-  ui::Panel(s, parentExp, "expBack", {45, 0}, {220, 30}, Color{0, 0, 0, 0.45f}, "ui/white");
-  GameObject& exp = ui::Panel(s, parentExp, "currentExp", {45, 0}, {220, 30}, Color::FromBytes(66, 165, 245), "ui/white");
-  exp.Get<Image>()->filled = true;
-
-  GameObject& fps = ui::Label(s, canvasObj, "fps", "60", {470, -920}, 32, Font::Numbers, Color{1, 1, 1, 0.6f});
-  GameObject& exitText = ui::Panel(s, canvasObj, "exitText", {0, -600}, {760, 120}, Color{0, 0, 0, 0.6f});
-  ui::Label(s, exitText, "exitLabel", "press back again to quit", {0, 0}, 48, Font::Title);
-
-  cc.parentMoney = Handle<GameObject>(parentMoney);
-  cc.money = Handle<Text>(money.Get<Text>());
-  cc.parentExp = Handle<GameObject>(parentExp);
-  cc.playerLvl = Handle<Text>(lvl.Get<Text>());
-  cc.currentExp = Handle<Image>(exp.Get<Image>());
-  cc.fps = Handle<Text>(fps.Get<Text>());
-  cc.exitText = Handle<GameObject>(exitText);
-}
-
-// The start panel's Play and the matchmaking panel's countdown; the menus fill in the rest.
-Screens BuildPanels(Scene& s) {
-  GameObject& canvasObj = s.Create("panels");
-  canvasObj.Add<Canvas>().sortOrder = 20;
-
-  GameObject& start = ui::Node(s, canvasObj, "panelStart", {0, 0});
-  auto& ps = start.Add<PanelStart>();
-  GameObject& play = ui::ButtonWith(s, start, "buttonPlay", "PLAY", {0, -620}, {520, 170}, Color::FromBytes(124, 179, 66),
-                                    ps, "Play");
-  ps.buttonPlay = Handle<GameObject>(play);
-
-  GameObject& match = ui::Node(s, canvasObj, "panelMatch", {0, 0});
-  auto& pm = match.Add<PanelMatch>();
-  GameObject& back = ui::Panel(s, match, "back", {0, 0}, {kCanvasWidth, kCanvasHeight}, Color{0, 0, 0, 0.55f}, "ui/white");
-  GameObject& you = ui::Panel(s, back, "you", {0, -260}, {700, 160}, Color::FromBytes(66, 165, 245));
-  GameObject& yourName = ui::Label(s, you, "yourName", "YOU", {0, 0}, 70, Font::Title);
-  GameObject& enemy = ui::Panel(s, back, "enemy", {0, 260}, {700, 160}, Color::FromBytes(239, 83, 80));
-  GameObject& enemyName = ui::Label(s, enemy, "enemyName", "???", {0, 0}, 70, Font::Title);
-  GameObject& vs = ui::Label(s, back, "vs", "VS", {0, 0}, 120, Font::Title, Color::FromBytes(255, 213, 79));
-  GameObject& timerBox = ui::Panel(s, match, "parentTimer", {0, 840}, {220, 120}, Color{0, 0, 0, 0.45f});
-  GameObject& timerText = ui::Label(s, timerBox, "textTimer", "60", {0, 0}, 80, Font::Numbers);
-  yourName.Get<Text>()->size = enemyName.Get<Text>()->size = {680, 120};
-  pm.you = Handle<GameObject>(you);
-  pm.enemy = Handle<GameObject>(enemy);
-  pm.yourName = Handle<Text>(yourName.Get<Text>());
-  pm.enemyName = Handle<Text>(enemyName.Get<Text>());
-  pm.vs = Handle<GameObject>(vs);
-  pm.back = Handle<GameObject>(back);
-  pm.backImage = Handle<Image>(back.Get<Image>());
-  pm.parentTimer = Handle<GameObject>(timerBox);
-  pm.textTimer = Handle<Text>(timerText.Get<Text>());
-  return {&start, &match};
-}
 
 void BuildSound(Scene& s) {
   GameObject& o = s.Create("soundManager");
@@ -477,7 +342,8 @@ void BuildGameScene(Scene& scene) {
   GameObject& canvasCtl = scene.Create("canvasController");
   auto& cc = canvasCtl.Add<CanvasController>();
 
-  BuildArena(scene, t);
+  BuildArenas(scene);
+  BuildAdManager(scene);
 
   GameObject& cam = scene.Create("mainCamera");
   auto& camera = cam.Add<Camera>();
@@ -522,10 +388,19 @@ void BuildGameScene(Scene& scene) {
   gm.tankEnemy = Handle<TankEnemy>(static_cast<TankEnemy*>(enemy.tank));
   gm.skinManagerEnemy = Handle<SkinManagerEnemy>(sme);
 
-  BuildDisplays(scene, cc);
-  Screens screens = BuildPanels(scene);
-  cc.panelStart = Handle<GameObject>(screens.panelStart);
-  cc.panelMatch = Handle<GameObject>(screens.panelMatch);
+  BuildFollowers(scene, *you.root);
+
+  BuildHud(scene, cc);
+  GameObject& panels = scene.Create("panels");
+  panels.Add<Canvas>().sortOrder = 20;
+  // Later panels draw over earlier ones: the shop, gift and ranking cards cover the start panel.
+  cc.panelStart = Handle<GameObject>(BuildPanelStart(scene, panels));
+  cc.panelMatch = Handle<GameObject>(BuildPanelMatch(scene, panels).gameObject());
+  cc.panelEnd = Handle<GameObject>(BuildPanelEnd(scene, panels));
+  cc.panelShop = Handle<GameObject>(BuildPanelShop(scene, panels));
+  cc.panelGift = Handle<GameObject>(BuildPanelGift(scene, panels));
+  cc.panelRanking = Handle<GameObject>(BuildPanelRanking(scene, panels));
+  cc.panelOptions = Handle<GameObject>(BuildPanelOptions(scene, panels));
 
   BuildSound(scene);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "duel/Exclamacion.h"
 // The palette and small pieces shared by the start, end and options panels.
 #include "app/scenes/ui_kit.h"
 
@@ -25,6 +26,7 @@ inline GameObject& Card(Scene& s, GameObject& parent, const std::string& name, g
 inline GameObject& Exclamation(Scene& s, GameObject& button, const std::string& name, glm::vec2 buttonSize) {
   GameObject& m = ui::Panel(s, button, name, buttonSize * 0.5f - glm::vec2(14, 14), {64, 64}, kRed, "ui/circle");
   ui::Label(s, m, name + "Text", "!", {0, 2}, 46, Font::Title);
+  m.Add<Exclamacion>();
   return m;
 }
 
