@@ -9,8 +9,12 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/ui.h"
+#include "platform/services/overlay_ui.h"
 
 namespace vt {
+
+using overlay::Box;
+using overlay::Caption;
 
 namespace {
 
@@ -25,31 +29,6 @@ class AdsVideoOverlay : public Component {
     });
   }
 };
-
-GameObject& Widget(Scene& s, GameObject& parent, const std::string& name, glm::vec2 pos) {
-  GameObject& o = s.Create(name, &parent);
-  o.localPosition = {pos, 0};
-  return o;
-}
-
-Image& Box(Scene& s, GameObject& parent, const std::string& name, glm::vec2 pos, glm::vec2 size, Color c,
-           const std::string& sprite = "ui/rounded") {
-  auto& img = Widget(s, parent, name, pos).Add<Image>();
-  img.size = size;
-  img.color = c;
-  img.sprite = sprite;
-  return img;
-}
-
-Text& Caption(Scene& s, GameObject& parent, const std::string& name, const std::string& text, glm::vec2 pos,
-              float size, Color c = {1, 1, 1, 1}) {
-  auto& t = Widget(s, parent, name, pos).Add<Text>();
-  t.text = text;
-  t.fontSize = size;
-  t.color = c;
-  t.size = {1000, size * 1.5f};
-  return t;
-}
 
 }  // namespace
 
@@ -135,7 +114,7 @@ void DesktopAds::OpenVideo(double gameTime) {
   s.BeginBuild();
   GameObject& root = s.Create("adsVideoOverlay");
   auto& canvas = root.Add<Canvas>();
-  canvas.sortOrder = 1000;
+  canvas.sortOrder = overlay::kSortOrder;
   auto& back = Box(s, root, "adsVideoBack", {0, 0}, {kCanvasWidth * 1.3f, kCanvasHeight * 1.3f},
                    Color{0.04f, 0.04f, 0.07f, 0.96f}, "ui/white");
   back.raycastTarget = true;  // nothing behind the video can be pressed
