@@ -114,6 +114,7 @@ int RunApp(const AppOptions& o) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   Logf("Vortank {} starting", AppVersion());
+  SetHttp(MakeCurlClient());  // the real web service; scenario runs script their answers instead
   const int code = o.headless ? RunHeadless() : RunDesktop();
   Prefs().Checkpoint();
   Engine::Get().UnloadScene();
