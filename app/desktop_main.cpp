@@ -14,6 +14,10 @@
 #include "platform/render/capture.h"
 #include "platform/services/ads.h"
 #include "platform/services/desktop_ads.h"
+#include "platform/services/desktop_review.h"
+#include "platform/services/desktop_share.h"
+#include "platform/services/review.h"
+#include "platform/services/share.h"
 
 namespace vt {
 namespace {
@@ -74,6 +78,8 @@ int RunDesktop() {
   }
   OpenAudioDevice();
   SetAds(std::make_unique<DesktopAds>());
+  SetSharing(std::make_unique<DesktopShare>());
+  SetReview(std::make_unique<DesktopReview>());
   // Away from the window the game pauses (the desktop does that), falls silent and saves.
   desktop.onBackground = [](bool away) {
     SetAudioPaused(away);

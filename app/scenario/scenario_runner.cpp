@@ -1,6 +1,8 @@
 #include "app/scenario/scenario_runner.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -553,8 +555,26 @@ int RunText(const std::string& text, const std::string& name, std::ostream& out,
     out << name << ":" << perr.line << ": malformed: " << perr.message << "\n";
     return 2;
   }
+  // Files the game writes (the share picture...) go to a throw-away folder of this run.
+  char tmpl[] = "/tmp/vortank-scenario-XXXXXX";
+  const char* dir = mkdtemp(tmpl);
+  const std::string root = dir ? dir : "/tmp";
+  struct Cleanup {
+    std::string root;
+    bool own;
+    ~Cleanup() {
+      std::error_code ec;
+      if (own) std::filesystem::remove_all(root, ec);
+    }
+  } cleanup{root, dir != nullptr};
   Run run(hooks, out);
   run.Reset();
+  Folders folders{root + "/config", root + "/data", root + "/cache", root + "/state"};
+  for (const auto& f : {folders.config, folders.data, folders.cache, folders.state}) {
+    std::error_code ec;
+    std::filesystem::create_directories(f, ec);
+  }
+  SetFolders(folders);
   for (const Command& c : *commands) {
     try {
       run.Execute(c);
