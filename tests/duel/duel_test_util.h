@@ -1,5 +1,7 @@
 #pragma once
 // The real game scene, headless, for the duel's tests.
+#include <gtest/gtest.h>
+
 #include "app/scenes/scenes.h"
 #include "core/GameManager.h"
 #include "duel/LifeBar.h"
@@ -13,6 +15,14 @@
 #include "platform/services/vibrator.h"
 
 namespace vt::test {
+
+// The scene is unloaded before the process exits: its components talk to process-wide
+// services (the ads SDK) that static destruction may already have taken down.
+struct UnloadSceneAtEnd : ::testing::Environment {
+  void TearDown() override { Engine::Get().UnloadScene(); }
+};
+inline ::testing::Environment* const kUnloadSceneAtEnd =
+    ::testing::AddGlobalTestEnvironment(new UnloadSceneAtEnd);
 
 inline GameManager& StartGame(uint64_t seed = 1, const std::function<void(PrefStore&)>& prefs = {}) {
   log::SetTerminal(false);
