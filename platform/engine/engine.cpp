@@ -9,9 +9,11 @@
 
 namespace vt {
 
+// Never destroyed: a scene still loaded at exit must not be torn down after the services
+// its components use (audio, store, physics) are gone. The app unloads it before returning.
 Engine& Engine::Get() {
-  static Engine engine;
-  return engine;
+  static Engine* engine = new Engine();
+  return *engine;
 }
 
 void Engine::RegisterScene(const std::string& name, SceneBuilder builder) { builders_[name] = std::move(builder); }
