@@ -11,6 +11,7 @@
 #include "platform/engine/settings.h"
 #include "platform/prefs/prefs.h"
 #include "platform/services/system.h"
+#include "services/Share.h"
 #include "services/TypeAd.h"
 
 namespace vt {
@@ -146,9 +147,9 @@ void PanelStart::MoreGames() {
 
 void PanelStart::ShareIt() {
   if (auto* s = Sound()) s->PlayClick();
-  // The capture-and-share sequence arrives with the sharing service; until then the mark
-  // stays, since nothing was shared.
-  Log("share: not in this build yet");
+  // The capture waits for the end of this frame, so the picture already shows the mark gone.
+  StartRoutine(TakeScreenshotAndShare());
+  MarkSeen(kExclamationShare, exclamationShare);
 }
 
 void PanelStart::Describe(Fields& f) {

@@ -34,14 +34,17 @@ TEST_F(StartPanel, MarksStayHiddenOnceTheirButtonWasPressed) {
   EXPECT_EQ(Pref("exclamationBrontivo"), 1);
   ASSERT_EQ(TheRecorder().urls.size(), 1u);
   EXPECT_EQ(TheRecorder().urls[0], TheSettings().makerStoreUrl);
-  // No shop and no sharing in this build: a log line, and their marks stay.
-  Start_().OpenShop();
+  // Share hides its mark in the same frame it starts the capture, before the capture runs.
   Start_().ShareIt();
+  EXPECT_FALSE(Start_().exclamationShare->activeSelf());
+  EXPECT_EQ(Pref("exclamationShare"), 1);
+  // This small scene has no shop: a log line, and its mark stays since no shop was seen.
+  Start_().OpenShop();
   EXPECT_TRUE(log::Contains("shop: not in this build yet"));
-  EXPECT_TRUE(log::Contains("share: not in this build yet"));
   EXPECT_FALSE(Prefs().HasKey("exclamationShop"));
   Start();
   EXPECT_FALSE(Start_().exclamationBrontivo->activeSelf());
+  EXPECT_FALSE(Start_().exclamationShare->activeSelf());
   EXPECT_TRUE(Start_().exclamationShop->activeSelf());
 }
 
