@@ -2,6 +2,7 @@
 
 #include "core/CanvasController.h"
 #include "menus/PanelEnd.h"
+#include "menus/PanelGift.h"
 #include "menus/PanelStart.h"
 #include "platform/engine/log.h"
 #include "platform/engine/object.h"
@@ -19,23 +20,6 @@ constexpr bool kRunsOnIos = false;  // no iOS build; the id is kept for the SDK'
 void AddOne(const std::string& key) {
   PrefStore& p = Prefs();
   p.SetInt(key, static_cast<int32_t>(static_cast<uint32_t>(p.GetInt(key)) + 1u));
-}
-
-// The gift panel comes with the gift feature; it is reached by name so this service does
-// not wait for it.
-void PayGiftPanel(Scene& scene) {
-  for (auto& h : scene.components()) {
-    Component* c = h.get();
-    if (!c || std::string_view(c->TypeName()) != "PanelGift") continue;
-    Fields f;
-    c->Describe(f);
-    if (const OpInfo* op = f.FindOp("ConfirmVideoReward")) {
-      std::string err;
-      op->call({}, err);
-      return;
-    }
-  }
-  Log("ads: no gift panel in this build yet; the gift video pays nothing");
 }
 
 }  // namespace
@@ -108,7 +92,8 @@ void AdManager::Price() {
         break;
       case TypeAd::redemReward:
         AddOne(CanvasController::PP_VIDEO_FREE_SKIN);
-        PayGiftPanel(scene());
+        if (auto* p = PanelGift::instance.get()) p->ConfirmVideoReward();
+        else Log("ads: no gift panel for the gift video; nothing paid");
         break;
     }
   }

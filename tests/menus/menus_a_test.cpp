@@ -172,7 +172,7 @@ TEST_F(AdsService, TheRewardGoesToTheKindOfTheLastRequest) {
   Frames(2);
   EXPECT_EQ(Pref("videoBonus"), 0);
   EXPECT_EQ(Pref("videoFreeSkin"), 1);
-  EXPECT_TRUE(log::Contains("ads: no gift panel in this build yet"));
+  EXPECT_TRUE(log::Contains("ads: no gift panel for the gift video; nothing paid"));
   EXPECT_EQ(AdCalls("show", "Interstitial_Android"), 0);
 }
 
