@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -8,8 +9,12 @@
 #include "platform/audio/sdl_audio.h"
 #include "platform/desktop/desktop.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/input.h"
 #include "platform/engine/log.h"
+#include "platform/engine/object.h"
+#include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
+#include "platform/engine/ui.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/capture.h"
 #include "platform/services/ads.h"
@@ -25,12 +30,17 @@ namespace {
 // Developer aid for looking at the game on machines without a screen:
 // VT_SCREENSHOTS="2.5:/tmp/a.png,8:/tmp/b.png" writes the displayed frame at those game
 // times, and VT_QUIT_AT=9 ends the run.
+// VT_PRESS="2:PanelStart.Play,5:CanvasController.ShowShop" clicks, at those game times, the
+// active button bound to that Class.Operation (any button with that binding when none is
+// active; a log line when there is none at all); "Tap" instead of a binding taps the middle of
+// the screen's lower half, where the duel takes its shots.
+// VT_WINDOW=1080x1920 opens the window at that size instead of the remembered one.
 struct Shot {
   double at;
-  std::string path;
+  std::string path;  // for presses, the binding
 };
 
-std::vector<Shot> ParseShots(const char* spec) {
+std::vector<Shot> ParseShots(const char* spec, const char* var) {
   std::vector<Shot> out;
   if (!spec) return out;
   std::stringstream ss(spec);
@@ -41,14 +51,57 @@ std::vector<Shot> ParseShots(const char* spec) {
     try {
       out.push_back({std::stod(item.substr(0, colon)), item.substr(colon + 1)});
     } catch (...) {
-      Logf("screenshots: cannot read \"{}\" in VT_SCREENSHOTS", item);
+      Logf("screenshots: cannot read \"{}\" in {}", item, var);
     }
   }
   return out;
 }
 
+void PressBinding(const std::string& binding) {
+  if (binding == "Tap") {
+    const glm::vec2 at{ScreenSize().x * 0.5f, ScreenSize().y * 0.8f};
+    TheInput().QueuePointerDown(at);
+    TheInput().QueuePointerUp(at);
+    return;
+  }
+  Scene* scene = Engine::Get().scene();
+  Button* found = nullptr;
+  if (scene) {
+    for (Button* b : scene->All<Button>()) {
+      if (b->binding() != binding) continue;
+      if (b->gameObject().activeInHierarchy()) {
+        found = b;
+        break;
+      }
+      if (!found) found = b;
+    }
+  }
+  if (!found) {
+    Logf("presses: no button is bound to {}", binding);
+    return;
+  }
+  Logf("presses: {}", binding);
+  found->Click();
+}
+
+void InstallPresses() {
+  auto presses = std::make_shared<std::vector<Shot>>(ParseShots(std::getenv("VT_PRESS"), "VT_PRESS"));
+  if (presses->empty()) return;
+  Engine::Get().pollers.push_back([presses](double now) {
+    for (auto it = presses->begin(); it != presses->end();) {
+      if (now + 1e-9 < it->at) {
+        ++it;
+        continue;
+      }
+      const std::string binding = it->path;
+      it = presses->erase(it);
+      PressBinding(binding);
+    }
+  });
+}
+
 void InstallScreenshots() {
-  auto shots = std::make_shared<std::vector<Shot>>(ParseShots(std::getenv("VT_SCREENSHOTS")));
+  auto shots = std::make_shared<std::vector<Shot>>(ParseShots(std::getenv("VT_SCREENSHOTS"), "VT_SCREENSHOTS"));
   if (shots->empty()) return;
   auto inner = Engine::Get().render;
   Engine::Get().render = [inner, shots](Scene& s) {
@@ -71,6 +124,16 @@ int RunDesktop() {
   Desktop desktop;
   DesktopOptions options;
   options.stateDir = TheFolders().state;
+  if (const char* size = std::getenv("VT_WINDOW")) {
+    int w = 0, h = 0;
+    if (std::sscanf(size, "%dx%d", &w, &h) == 2 && w >= 180 && h >= 320) {
+      options.width = w;
+      options.height = h;
+      options.stateDir.clear();  // the asked size, not a remembered one
+    } else {
+      Logf("desktop: cannot read VT_WINDOW \"{}\"", size);
+    }
+  }
   std::string error;
   if (!desktop.Open(options, error)) {
     std::cerr << "vortank: " << error << "\n  the log is " << TheFolders().state << "/vortank.log\n";
@@ -86,6 +149,7 @@ int RunDesktop() {
     if (away) Prefs().Checkpoint();
   };
   InstallScreenshots();
+  InstallPresses();
   double quitAt = -1;
   if (const char* q = std::getenv("VT_QUIT_AT")) quitAt = std::atof(q);
   Engine::Get().LoadScene("boot");
