@@ -52,32 +52,43 @@ powerButton& MakeUpgradeButton(Scene& s, GameObject& row, const UpgradeTuning& t
   auto& btn = o.Add<Button>();
   btn.size = kUpgradeSize;
 
-  GameObject& icon = ui::Node(s, o, id + "Icon", {-92, 30});
+  // Icon on the left, name and level beside it, the price along the bottom; each keeps
+  // to its own box so long names shrink instead of running into the icon.
+  GameObject& icon = ui::Node(s, o, id + "Icon", {-98, 26});
   auto& iconImg = icon.Add<Image>();
-  iconImg.size = {110, 110};
+  iconImg.size = {92, 92};
   iconImg.sprite = std::string("upgrades/icon_") + look.icon;
 
-  GameObject& name = ui::Label(s, o, id + "Name", look.name, {58, 62}, 40, Font::Title);
-  GameObject& level = ui::Label(s, o, id + "Level", "LEVEL 0", {58, 12}, 36, Font::Numbers);
-  name.Get<Text>()->size = {190, 60};
-  level.Get<Text>()->size = {190, 54};
+  GameObject& name = ui::Label(s, o, id + "Name", look.name, {48, 50}, 36, Font::Title);
+  GameObject& level = ui::Label(s, o, id + "Level", "LEVEL 0", {48, 4}, 30, Font::Numbers);
+  name.Get<Text>()->size = {176, 50};
+  level.Get<Text>()->size = {176, 42};
 
-  GameObject& priceTag = ui::Panel(s, o, id + "Price", {0, -66}, {280, 74}, Color{0, 0, 0, 0.3f});
-  look::CoinIcon(s, priceTag, id + "PriceCoin", {-90, 0}, 52);
-  GameObject& price = ui::Label(s, priceTag, id + "PriceText", "0", {28, 0}, 44, Font::Numbers, look::kCoin);
-  price.Get<Text>()->size = {200, 66};
+  const glm::vec2 tagSize{288, 64};
+  GameObject& priceTag = ui::Panel(s, o, id + "Price", {0, -70}, tagSize, Color{0, 0, 0, 0.3f});
+  look::CoinIcon(s, priceTag, id + "PriceCoin", {-96, 0}, 46);
+  GameObject& price = ui::Label(s, priceTag, id + "PriceText", "0", {24, 0}, 40, Font::Numbers, look::kCoin);
+  price.Get<Text>()->size = {190, 56};
 
-  GameObject& videoTag = ui::Panel(s, o, id + "Video", {0, -66}, {280, 74}, look::kPurple);
-  ui::Label(s, videoTag, id + "VideoText", "FREE VIDEO", {0, 2}, 38, Font::Title);
+  GameObject& videoTag = ui::Panel(s, o, id + "Video", {0, -70}, tagSize, look::kPurple);
+  GameObject& videoText = ui::Label(s, videoTag, id + "VideoText", "FREE VIDEO", {0, 2}, 34, Font::Title);
+  videoText.Get<Text>()->size = {260, 56};
 
-  GameObject& maxBadge = ui::Panel(s, o, id + "Max", {0, -66}, {280, 74}, look::kOrange);
-  ui::Label(s, maxBadge, id + "MaxText", "MAX LEVEL", {0, 2}, 40, Font::Title);
+  GameObject& maxBadge = ui::Panel(s, o, id + "Max", {0, -70}, tagSize, look::kOrange);
+  GameObject& maxText = ui::Label(s, maxBadge, id + "MaxText", "MAX LEVEL", {0, 2}, 36, Font::Title);
+  maxText.Get<Text>()->size = {260, 56};
 
-  GameObject& blocked = ui::Panel(s, o, id + "Blocked", {0, 0}, kUpgradeSize, Color{0.08f, 0.08f, 0.12f, 0.78f});
-  ui::Panel(s, blocked, id + "Lock", {0, 42}, {54, 44}, Color::FromBytes(189, 189, 189), "ui/rounded");
-  ui::Panel(s, blocked, id + "LockBow", {0, 74}, {44, 44}, Color::FromBytes(189, 189, 189), "ui/circle");
-  GameObject& lockText = ui::Label(s, blocked, id + "BlockedText", "UNLOCK AT LEVEL 1", {0, -40}, 30, Font::Title);
-  lockText.Get<Text>()->size = {300, 60};
+  // Locked: an opaque cover, so the labels below do not show through, with a
+  // padlock (a ring for the shackle, a body over its lower half) above the caption.
+  const Color cover = Color::FromBytes(28, 32, 52);
+  const Color metal = Color::FromBytes(200, 206, 214);
+  GameObject& blocked = ui::Panel(s, o, id + "Blocked", {0, 0}, kUpgradeSize, cover);
+  ui::Panel(s, blocked, id + "LockBow", {0, 58}, {58, 58}, metal, "ui/circle");
+  ui::Panel(s, blocked, id + "LockHole", {0, 58}, {32, 32}, cover, "ui/circle");
+  ui::Panel(s, blocked, id + "Lock", {0, 26}, {78, 60}, metal, "ui/rounded");
+  ui::Panel(s, blocked, id + "LockKey", {0, 30}, {12, 22}, cover, "ui/white");
+  GameObject& lockText = ui::Label(s, blocked, id + "BlockedText", "UNLOCK AT LEVEL 1", {0, -50}, 30, Font::Title);
+  lockText.Get<Text>()->size = {290, 50};
 
   auto& pb = o.Add<powerButton>();
   pb.typePower = t.type;
