@@ -201,6 +201,12 @@ TankParts BuildTank(Scene& s, const DuelTuning& t, bool enemy, const Template& b
   baseCol.height = 0.6f;
   baseCol.SetEnabled(false);
 
+  // A flat ring round the skirt tells the two tanks apart whatever skins they wear: blue
+  // for the player, red for the opponent.
+  auto ringTeam = MakeMaterial("team" + sfx, enemy ? Color::FromBytes(229, 57, 53) : Color::FromBytes(30, 136, 229));
+  ringTeam->unlit = true;
+  Draw(Child(s, model, "teamRing", {0, 0.025f, 0}), meshes::Cylinder(1.08f, 0.04f, 24), ringTeam, false);
+
   GameObject& turret = Child(s, model, "torreta", {0, 0.86f, 0});
   MeshRenderer& top = Draw(turret, meshes::Sphere(0.52f, 4, 10), topMat);
   Draw(Child(s, turret, "hatch", {0, 0.45f, -0.1f}), meshes::Cylinder(0.18f, 0.1f, 8), trackMat);
