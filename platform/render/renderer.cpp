@@ -573,11 +573,19 @@ void GlRenderer::Impl::UiSprite(const glm::mat4& m, const SpriteTex& tex, glm::v
 }
 
 void GlRenderer::Impl::UiText(const glm::mat4& m, const Text& t) {
-  const int px = std::clamp(static_cast<int>(std::lround(t.fontSize * canvasScale)), 4, 512);
+  // Scaled text (a zoomed badge, a world canvas) is rasterised near the size it is shown
+  // at, so it stays crisp when enlarged and does not alias when shrunk. The scale goes in
+  // steps of a quarter octave, so a running scale tween makes a handful of sizes, not one
+  // a frame.
+  const float shown = std::sqrt(std::abs(m[0][0] * m[1][1] - m[0][1] * m[1][0]));
+  float step = 1;
+  if (shown > 0 && std::abs(shown - 1) > 0.06f) step = std::exp2(std::round(std::log2(shown) * 4) / 4);
+  const float pxScale = canvasScale * step;
+  const int px = std::clamp(static_cast<int>(std::lround(t.fontSize * pxScale)), 4, 512);
   const int outlinePx = t.outline > 0 && t.outlineColor.a > 0 ? std::max(1, static_cast<int>(std::lround(t.outline * px))) : 0;
   const render::TextCache::Entry* e = text.Get(t.text, t.font, px, outlinePx, t.align, frame);
   if (!e) return;
-  float w = static_cast<float>(e->width) / canvasScale, h = static_cast<float>(e->height) / canvasScale;
+  float w = static_cast<float>(e->width) / pxScale, h = static_cast<float>(e->height) / pxScale;
   // Too long for its box: shrink rather than spill over the neighbours.
   bool fitted = false;
   if (t.size.x > 0 && w > t.size.x) {
