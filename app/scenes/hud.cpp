@@ -7,20 +7,21 @@ namespace {
 
 const Color kLevelBlue = Color::FromBytes(66, 165, 245);
 
+// The two pills keep clear of the middle of the top edge, where the match timer stands.
 GameObject& CoinDisplay(Scene& s, GameObject& canvas) {
   GameObject& anchor = ui::Node(s, canvas, "parentMoneyAnchor", {300, 870});
   GameObject& group = ui::Node(s, anchor, "parentMoney", {0, 0});
-  lookb::Card(s, group, "moneyCard", {20, 0}, {390, 112}, lookb::kGlass);
-  lookb::CoinIcon(s, group, "coinIcon", {-150, 0}, 96);
+  lookb::Card(s, group, "moneyCard", {10, 0}, {340, 112}, lookb::kGlass);
+  lookb::CoinIcon(s, group, "coinIcon", {-108, 0}, 92);
   return group;
 }
 
 GameObject& LevelDisplay(Scene& s, GameObject& canvas) {
   GameObject& anchor = ui::Node(s, canvas, "parentExpAnchor", {-300, 870});
   GameObject& group = ui::Node(s, anchor, "parentExp", {0, 0});
-  lookb::Card(s, group, "expCard", {20, 0}, {390, 112}, lookb::kGlass);
-  ui::Panel(s, group, "expTrack", {60, -4}, {250, 34}, Color{0, 0, 0, 0.5f}, "ui/rounded");
-  ui::Label(s, group, "expCaption", "LEVEL", {60, 30}, 30, Font::Title, Color{1, 1, 1, 0.85f});
+  lookb::Card(s, group, "expCard", {-10, 0}, {340, 112}, lookb::kGlass);
+  ui::Panel(s, group, "expTrack", {45, -4}, {200, 34}, Color{0, 0, 0, 0.5f}, "ui/rounded");
+  ui::Label(s, group, "expCaption", "LEVEL", {45, 30}, 30, Font::Title, Color{1, 1, 1, 0.85f});
   return group;
 }
 
@@ -31,11 +32,11 @@ void BuildHud(Scene& s, CanvasController& cc) {
   canvas.Add<Canvas>().sortOrder = 30;
 
   GameObject& money = CoinDisplay(s, canvas);
-  GameObject& moneyLabel = ui::Label(s, money, "money", "0", {45, 0}, 66, Font::Numbers);
-  moneyLabel.Get<Text>()->size = {270, 100};
+  GameObject& moneyLabel = ui::Label(s, money, "money", "0", {60, 0}, 62, Font::Numbers);
+  moneyLabel.Get<Text>()->size = {200, 100};
 
   GameObject& exp = LevelDisplay(s, canvas);
-  GameObject& fill = ui::Panel(s, exp, "currentExp", {60, -4}, {238, 24}, kLevelBlue, "ui/white");
+  GameObject& fill = ui::Panel(s, exp, "currentExp", {45, -4}, {190, 24}, kLevelBlue, "ui/white");
   fill.Get<Image>()->filled = true;
   ui::Panel(s, exp, "levelBadgeRing", {-130, 0}, {112, 112}, Color::FromBytes(21, 101, 192), "ui/circle");
   ui::Panel(s, exp, "levelBadge", {-130, 0}, {94, 94}, kLevelBlue, "ui/circle");

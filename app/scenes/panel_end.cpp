@@ -68,15 +68,16 @@ GameObject& VideoBonusWidget(Scene& s, GameObject& root, PanelEnd& pe) {
   }
   GameObject& slider = ui::Node(s, vb, "videoBonusSlider", barPos);
   auto& sl = slider.Add<Slider>();
-  sl.size = {width, 90 * k};
+  sl.size = {width, 44 * k};  // the handle is 1.5 times as tall: just over the zones, under their labels
   sl.trackColor = Color{1, 1, 1, 0};
   sl.handleSprite = "ui/circle";
   sl.handleColor = Color::FromBytes(255, 255, 255);
   GameObject& stop = ui::ButtonWith(s, vb, "buttonStopVideoBonus", "STOP!", {340 * k, 40 * k}, glm::vec2(210, 150) * k,
                                     look::kPurple, pe, "ClickStopVideoBonus");
   ui::Label(s, stop, "buttonStopVideoBonusHint", "VIDEO", {0, -100 * k}, 34 * k, Font::Title, look::kCoin);
-  ui::Label(s, vb, "videoBonusHint", "STOP THE ARROW, WATCH A VIDEO, MULTIPLY YOUR COINS", {0, -100 * k}, 34 * k,
-            Font::Title);
+  GameObject& hint = ui::Label(s, vb, "videoBonusHint", "STOP THE ARROW, WATCH A VIDEO, MULTIPLY YOUR COINS",
+                               {0, -100 * k}, 34 * k, Font::Title);
+  hint.Get<Text>()->size = glm::vec2(900, 60) * k;  // shrinks to the card rather than spilling past it
   pe.videoBonusSlider = Handle<Slider>(sl);
   return vb;
 }

@@ -41,11 +41,12 @@ PanelMatch& BuildPanelMatch(Scene& s, GameObject& canvas) {
   NameCard enemy = Card(s, back, "enemy", "OPPONENT", {0, 300}, kEnemyRed);
   NameCard you = Card(s, back, "you", "YOU", {0, -300}, kYouBlue);
 
-  // Small at rest: the reveal scales it to 4.5.
+  // Small at rest: the reveal scales it to 4.5, and then it must fit between the cards.
   GameObject& vs = ui::Node(s, back, "vs", {0, 0});
-  ui::Panel(s, vs, "vsRing", {0, 0}, {112, 112}, Color::FromBytes(230, 81, 0), "ui/circle");
-  ui::Panel(s, vs, "vsDisc", {0, 0}, {94, 94}, lookb::kCoin, "ui/circle");
-  ui::Label(s, vs, "vsText", "VS", {0, 2}, 50, Font::Title);
+  ui::Panel(s, vs, "vsRing", {0, 0}, {46, 46}, Color::FromBytes(230, 81, 0), "ui/circle");
+  ui::Panel(s, vs, "vsDisc", {0, 0}, {39, 39}, lookb::kCoin, "ui/circle");
+  GameObject& vsText = ui::Label(s, vs, "vsText", "VS", {0, 1}, 21, Font::Title);
+  vsText.Get<Text>()->size = {36, 30};
 
   GameObject& timerBox = ui::Panel(s, root, "parentTimer", {0, 830}, {280, 140}, Color{0, 0, 0, 0.5f});
   GameObject& clock = ui::Panel(s, timerBox, "clockIcon", {-92, 0}, {58, 58}, Color{1, 1, 1, 0.85f}, "ui/circle");
