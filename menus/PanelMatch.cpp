@@ -23,6 +23,10 @@ namespace {
 
 constexpr size_t kMaxNameBody = 4096;
 
+// Assigned as a std::string: g++ 12 at -O3 mistakes the one-character literal's copy for an
+// overlapping one (-Wrestrict).
+const std::string kTimerOut = "0";
+
 SoundManager* Sound() { return SoundManager::instance.get(); }
 
 // The parser keeps control characters; a name is only ever shown, so they go.
@@ -157,7 +161,7 @@ Routine PanelMatch::rutineTimer() {
     }
     co_await Wait(1);
   }
-  if (textTimer) textTimer->text = "0";
+  if (textTimer) textTimer->text = kTimerOut;
   if (parentTimer)
     if (auto* img = parentTimer->Get<Image>()) img->color = {1, 0, 0, 0.5f};
   if (GameManager::instance) GameManager::instance->TimerOut();

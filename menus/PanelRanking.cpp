@@ -14,6 +14,9 @@ namespace vt {
 
 namespace {
 constexpr float kSpinnerDegreesPerSecond = -300;
+// Assigned as a std::string: g++ 12 at -O3 mistakes the one-character literal's copy for an
+// overlapping one (-Wrestrict).
+const std::string kNoPosition = "-";
 }  // namespace
 
 std::string PanelRanking::RankingRequestUrl(const std::string& userId) {
@@ -34,7 +37,7 @@ void PanelRanking::Activate() {
   gameObject().SetActive(true);
   for (auto& row : playersRanking)
     if (PlayerRanking* r = row.get()) r->SetValues("-", "-", "base");
-  if (Text* t = youPosition.get()) t->text = "-";
+  if (Text* t = youPosition.get()) t->text = kNoPosition;
   SetLocalRow();
   if (GameObject* l = loading.get()) l->SetActive(true);
   StartRoutine(rutineGetRanking());
@@ -61,7 +64,7 @@ Routine PanelRanking::rutineGetRanking() {
       if (PlayerRanking* row = playersRanking[k].get())
         row->SetValues(answer.rows[k].name, answer.rows[k].points, answer.rows[k].skin);
     if (answer.positionMissing) {
-      if (Text* t = youPosition.get()) t->text = "-";
+      if (Text* t = youPosition.get()) t->text = kNoPosition;
       SetLocalRow();
     } else if (Text* t = youPosition.get()) {
       t->text = answer.position;

@@ -190,9 +190,10 @@ TEST_F(EndPanel, AWinTalliesEveryRowAndWritesTheProfileOnce) {
   const int ranking = Pref("ranking");
   EXPECT_GE(ranking, 30);
   EXPECT_LT(ranking, 50);
-  EXPECT_EQ(End().copasText->text, "+" + std::to_string(ranking));
+  // Appended, not "+" + string: g++ 12 at -O3 warns falsely (-Wrestrict) on that insert.
+  EXPECT_EQ(End().copasText->text, std::string("+").append(std::to_string(ranking)));
   const int exp = Pref("playerCurrentExp");
-  EXPECT_EQ(End().expText->text, "+" + std::to_string(exp) + " EXP.");
+  EXPECT_EQ(End().expText->text, std::string("+").append(std::to_string(exp)).append(" EXP."));
   EXPECT_TRUE(End().ok->activeSelf());
   EXPECT_TRUE(End().routineVariableVideoBonus.running());
   EXPECT_FLOAT_EQ(End().back->color.a, 125.0f / 255.0f);
