@@ -47,12 +47,12 @@ void CanvasController::FirstRunInitialisation() {
     p.SetInt(PP_HABILITY_VIDEO_FREE, 0);
   }
   if (p.HasKey(PP_PLAYERLEVEL)) {
-    // Re-mark the equipped skin as owned. The player's skin manager, created before us,
-    // stores "base" when nothing is equipped; without it (test scenes) an empty id is
-    // skipped so that no key "" is ever written.
+    // Re-mark the equipped skin as owned, only through the catalogue: skin ids share the
+    // key space with the profile, and a crafted currentSkin ("money") must never become a
+    // key. Without a catalogue nothing is known to be a skin, so nothing is written.
     const std::string skin = p.GetString(PP_CURRENT_SKIN);
     if (SkinsManager::instance) SkinsManager::instance->UnlockSkin(skin);
-    else if (!skin.empty()) p.SetInt(skin, 1);
+    else Log("profile: no skin catalogue in this scene; the equipped skin is not re-marked");
   } else {
     p.SetInt(PP_PLAYERLEVEL, 1);
     p.SetInt(PP_HABILITY_DAMAGE, 0);

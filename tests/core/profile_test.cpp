@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "core/CanvasController.h"
+#include "menus/SkinsManager.h"
 #include "platform/prefs/prefs.h"
 #include "tests/engine/engine_test_util.h"
 
@@ -17,13 +18,15 @@ struct Profile {
   Image* bar;
 };
 
-// A scene with just the screen controller and its three displays; `before` fills the
-// store before the controller's creation step runs.
+// A scene with the skin catalogue, the screen controller and its three displays; `before`
+// fills the store before the controller's creation step runs. No player skin manager, so
+// the stored currentSkin reaches the controller as it was written.
 Profile StartProfile(const std::function<void(PrefStore&)>& before = {}) {
   SetPrefs(MakeMemoryStore());
   if (before) before(Prefs());
   static Profile p;
   test::StartScene([](Scene& s) {
+    s.Create("skinsManager").Add<SkinsManager>();
     GameObject& o = s.Create("canvasController");
     auto& cc = o.Add<CanvasController>();
     GameObject& m = s.Create("money");
@@ -69,6 +72,21 @@ TEST(FirstRun, BlocksAreKeyedOnTheirOwnMarkers) {
          p.SetString("currentSkin", "cherry");
        },
        {"cherry"}},
+      {"both markers and a currentSkin that names a profile key: nothing written",
+       [](PrefStore& p) {
+         p.SetInt("gamesPlayed", 9);
+         p.SetInt("playerLevel", 4);
+         p.SetInt("money", 250);
+         p.SetString("currentSkin", "money");
+       },
+       {}},
+      {"both markers and a currentSkin that names no key: nothing written",
+       [](PrefStore& p) {
+         p.SetInt("gamesPlayed", 9);
+         p.SetInt("playerLevel", 4);
+         p.SetString("currentSkin", "nosuchskin");
+       },
+       {}},
       {"gamesPlayed without playerLevel: only the progression block",
        [](PrefStore& p) { p.SetInt("gamesPlayed", 3); },
        {"habilityCritic", "habilityDamage", "habilityLife", "habilityMoney", "habilityShield", "habilitySpin", "money",
@@ -82,12 +100,17 @@ TEST(FirstRun, BlocksAreKeyedOnTheirOwnMarkers) {
     SCOPED_TRACE(c.name);
     SetPrefs(MakeMemoryStore());
     c.before(Prefs());
-    std::set<std::string> before;
-    for (auto& e : Prefs().All()) before.insert(e.key);
+    std::map<std::string, int> before;
+    for (auto& e : Prefs().All()) before[e.key] = e.intValue;
     StartProfile(c.before);
     std::vector<std::string> added;
-    for (auto& e : Prefs().All())
-      if (!before.count(e.key)) added.push_back(e.key);
+    for (auto& e : Prefs().All()) {
+      auto was = before.find(e.key);
+      if (was == before.end()) added.push_back(e.key);
+      else if (!e.isString) {
+        EXPECT_EQ(e.intValue, was->second) << e.key << " was overwritten";
+      }
+    }
     EXPECT_EQ(added, c.written);
   }
   // The stored progress is left as it was.
