@@ -36,9 +36,10 @@ PanelMatch& BuildPanelMatch(Scene& s, GameObject& canvas) {
   GameObject& back = ui::Panel(s, root, "back", {0, 0}, {kCanvasWidth, kCanvasHeight},
                                Color{0.03f, 0.05f, 0.12f, 0.86f}, "ui/white");
   back.Get<Image>()->raycastTarget = true;  // nothing behind it is pressed while matching
-  ui::Label(s, back, "searchTitle", "FINDING AN OPPONENT", {0, 640}, 64, Font::Title, lookb::kSky);
-
   NameCard enemy = Card(s, back, "enemy", "OPPONENT", {0, 300}, kEnemyRed);
+  // On the opponent's card, so it flies off with the cards instead of lingering over the
+  // duel while the backdrop fades.
+  ui::Label(s, *enemy.card, "searchTitle", "FINDING AN OPPONENT", {0, 340}, 64, Font::Title, lookb::kSky);
   NameCard you = Card(s, back, "you", "YOU", {0, -300}, kYouBlue);
 
   // Small at rest: the reveal scales it to 4.5, and then it must fit between the cards.
