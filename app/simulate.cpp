@@ -1,6 +1,8 @@
 #include "app/simulate.h"
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <fmt/format.h>
 #include <ostream>
@@ -10,6 +12,9 @@
 #include "duel/LifeBar.h"
 #include "duel/Tank.h"
 #include "duel/TankEnemy.h"
+#include "core/CanvasController.h"
+#include "menus/PanelEnd.h"
+#include "menus/PanelGift.h"
 #include "menus/PanelStart.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
@@ -49,38 +54,50 @@ bool BarrelOnTarget(Tank& you, Tank& enemy, float toleranceDeg) {
   return c >= std::cos(glm::radians(toleranceDeg));
 }
 
-}  // namespace
 
-DuelSummary SimulateDuel(const SimulateOptions& o) {
-  DuelSummary d;
+// The scenario runner's `press`: only a button that is active in the hierarchy and enabled.
+Button* PressableButton(Component* target, const char* operation) {
+  Scene* scene = Engine::Get().scene();
+  if (!target || !scene) return nullptr;
+  for (Button* b : scene->All<Button>())
+    if (b->target.get() == target && b->operation == operation && b->gameObject().activeInHierarchy() &&
+        b->interactable && b->enabled())
+      return b;
+  return nullptr;
+}
+
+// Runs frames until `done` holds, at most `seconds` of game time.
+bool RunUntil(const std::function<bool()>& done, double seconds) {
   Engine& e = Engine::Get();
-  e.UnloadScene();
-  e.SetFixedFrames(true);
-  e.ResetTime();
-  TheInput().Clear();
-  TheRecorder().Clear();
-  e.LoadScene("game");
-  e.Frame();
-
-  GameManager* gm = GameManager::instance.get();
-  if (!gm || !gm->tankYou || !gm->tankEnemy) {
-    Log("simulate: the game scene has no match controller with two tanks");
-    return d;
+  const double until = e.time().time + seconds;
+  while (!done()) {
+    if (e.time().time >= until) return false;
+    e.Frame();
   }
-  Tank& you = *gm->tankYou;
-  TankEnemy& enemy = *gm->tankEnemy;
-  if (PanelStart* start = PanelStart::instance.get()) start->Play();
-  else gm->StartGameButonPlay();
+  return true;
+}
 
+// Waits for the button to be pressable, then presses it.
+bool PressWhenShown(Component* target, const char* operation, double seconds) {
+  Button* b = nullptr;
+  if (!RunUntil([&] { return (b = PressableButton(target, operation)) != nullptr; }, seconds)) return false;
+  return b->Click();
+}
+
+// The duel from Play to the first death, with the bot's taps.
+void PlayDuel(GameManager& gm, const SimulateOptions& o, DuelSummary& d) {
+  Engine& e = Engine::Get();
+  Tank& you = *gm.tankYou;
+  TankEnemy& enemy = *gm.tankEnemy;
   const auto wallStart = std::chrono::steady_clock::now();
   // New objects join the end of the scene's list, so each frame looks only at the tail it
   // has not seen: bullets (who fired, critical or not) and sparkles (a hit on a tank).
   std::unordered_set<uint64_t> seen;
   double startedAt = -1;
-  size_t cueSeen = 0;
+  size_t cueSeen = TheRecorder().cues.size();
   int liveTankContacts = 0, lifeHits = 0;
   const int64_t frameCap = static_cast<int64_t>(kFrameCapSeconds * 60);
-  for (int64_t f = 0; f < frameCap && !gm->IsSomeoneDead(); ++f) {
+  for (int64_t f = 0; f < frameCap && !gm.IsSomeoneDead(); ++f) {
     if (you.IsAlive() && you.CanShot() && BarrelOnTarget(you, enemy, o.aimToleranceDegrees)) {
       const glm::vec2 centre = ScreenSize() * 0.5f;
       TheInput().QueuePointerDown(centre);
@@ -89,7 +106,7 @@ DuelSummary SimulateDuel(const SimulateOptions& o) {
     e.Frame();
     if (startedAt < 0 && you.CanShot()) startedAt = e.time().time;
     const auto& objects = e.scene()->objects();
-    const bool over = gm->IsSomeoneDead();
+    const bool over = gm.IsSomeoneDead();
     for (size_t i = objects.size(); i-- > 0;) {
       GameObject& obj = *objects[i];
       if (!seen.insert(SlotKey(obj.id())).second) break;
@@ -107,15 +124,144 @@ DuelSummary SimulateDuel(const SimulateOptions& o) {
       if (cues[cueSeen].cue == "PlayHit") ++lifeHits;
   }
   d.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
-  d.finished = gm->IsSomeoneDead();
-  d.playerWon = d.finished && gm->GetWinnerGame() == TypeTank::Enemy;
+  d.finished = gm.IsSomeoneDead();
+  d.playerWon = d.finished && gm.GetWinnerGame() == TypeTank::Enemy;
   d.seconds = startedAt >= 0 ? e.time().time - startedAt : 0;
-  d.damageDealt = gm->GetDamageToOtherTank();
+  d.damageDealt = gm.GetDamageToOtherTank();
   if (you.lifeBar) d.damageTaken = you.lifeBar->GetMaxLife() - you.lifeBar->GetCurrentLife();
   d.shieldAbsorbed = std::max(0, liveTankContacts - lifeHits);
+}
+
+// A label's number: "+42 EXP." reads 42, "-17" reads -17; anything else 0.
+int LabelNumber(const Handle<Text>& label) {
+  const Text* t = label.get();
+  if (!t) return 0;
+  try {
+    return std::stoi(t->text);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+// Runs until the scene that held `old` has been replaced and the new scene's first frame
+// has run. A handle to an object of a scene that was destroyed reads empty.
+bool AwaitReload(const Handle<GameManager>& old, double seconds) {
+  if (!RunUntil([&] { return !old; }, seconds)) return false;
+  Engine::Get().Frame();
+  return true;
+}
+
+GameManager* MatchController() {
+  GameManager* gm = GameManager::instance.get();
+  return gm && gm->tankYou && gm->tankEnemy ? gm : nullptr;
+}
+
+void LoadGameScene() {
+  Engine& e = Engine::Get();
   e.UnloadScene();
+  e.SetFixedFrames(true);
+  e.ResetTime();
+  TheInput().Clear();
+  TheRecorder().Clear();
+  e.LoadScene("game");
+  e.Frame();
+}
+
+}  // namespace
+
+DuelSummary SimulateDuel(const SimulateOptions& o) {
+  DuelSummary d;
+  LoadGameScene();
+  GameManager* gm = MatchController();
+  if (!gm) {
+    Log("simulate: the game scene has no match controller with two tanks");
+    return d;
+  }
+  if (!PressWhenShown(PanelStart::instance.get(), "Play", 5)) {
+    Log("simulate: the start panel's Play button never showed");
+    return d;
+  }
+  PlayDuel(*gm, o, d);
+  Engine::Get().UnloadScene();
   return d;
 }
+
+MatchSummary SimulateMatch(const SimulateOptions& o) {
+  MatchSummary m;
+  // A scene start may open the gift panel over the start panel: redeem it; the video pays
+  // with a reload, and the schedule has moved on, so the next scene opens on the start panel.
+  if (PanelGift* gift = PanelGift::instance.get(); gift && gift->gameObject().activeInHierarchy()) {
+    const Handle<GameManager> scene = GameManager::instance;
+    if (!RunUntil([&] { return gift->redem && gift->redem->localScale.x >= 1.0f; }, 5) ||
+        !PressWhenShown(gift, "Redem", 1)) {
+      m.failure = "the gift panel's Redeem button";
+      return m;
+    }
+    const std::string offered = gift->skinGift.id;
+    if (!AwaitReload(scene, 5)) {
+      m.failure = "the reload after the gift video";
+      return m;
+    }
+    m.giftRedeemed = offered;
+  }
+  GameManager* gm = MatchController();
+  if (!gm) {
+    m.failure = "a match controller with two tanks";
+    return m;
+  }
+  if (!PressWhenShown(PanelStart::instance.get(), "Play", 5)) {
+    m.failure = "the start panel's Play button";
+    return m;
+  }
+  PlayDuel(*gm, o, m.duel);
+  if (!m.duel.finished) {
+    m.failure = "the end of the duel";
+    return m;
+  }
+  PanelEnd* end = PanelEnd::instance.get();
+  // The tally has paid its coins once Continue shows.
+  if (!end || !RunUntil([&] { return PressableButton(end, "Continue") != nullptr; }, 20)) {
+    m.failure = "the end panel's Continue button";
+    return m;
+  }
+  m.tally.exp = LabelNumber(end->expText);
+  m.tally.ranking = LabelNumber(end->copasText);
+  m.tally.damage = LabelNumber(end->damage);
+  m.tally.win = LabelNumber(end->win);
+  m.tally.moneyBonus = LabelNumber(end->moneyBonus);
+  m.tally.coins = LabelNumber(end->total);
+  const Handle<GameManager> scene = GameManager::instance;
+  PressableButton(end, "Continue")->Click();
+  if (!AwaitReload(scene, 2) || !PanelStart::instance || !PanelStart::instance->gameObject().activeInHierarchy()) {
+    m.failure = "the next start screen";
+    return m;
+  }
+  m.completed = true;
+  return m;
+}
+
+namespace {
+
+// What the profile must hold after the printed tallies, by the profile's own rules.
+struct Expected {
+  int64_t money = 0, ranking = 0, gamesPlayed = 0;
+  int level = 1, exp = 0;
+  std::vector<std::string> gifts;
+
+  void Add(const MatchTally& t) {
+    money += t.coins;
+    ranking = std::max<int64_t>(0, ranking + t.ranking);  // a defeat never takes it below 0
+    ++gamesPlayed;
+    // At most one level per award, the rest carried (level L needs 100 + 15 L).
+    exp += t.exp;
+    if (const int need = 100 + 15 * level; exp >= need) {
+      ++level;
+      exp -= need;
+    }
+  }
+};
+
+}  // namespace
 
 int RunSimulate(const SimulateOptions& o, std::ostream& out) {
   log::SetTerminal(false);
@@ -129,24 +275,54 @@ int RunSimulate(const SimulateOptions& o, std::ostream& out) {
   if (o.abilityLevel != 0 || o.playerLevel != 1 || o.lifeLevel >= 0) {
     PrefStore& p = Prefs();
     p.SetInt("gamesPlayed", 0);
+    p.SetInt("freeSkin", 2);  // as the first run leaves it, so no gift opens at once
     p.SetInt("playerLevel", o.playerLevel);
     for (const char* k : {"habilityDamage", "habilityCritic", "habilityLife", "habilitySpin", "habilityShield"})
       p.SetInt(k, o.abilityLevel);
     if (o.lifeLevel >= 0) p.SetInt("habilityLife", o.lifeLevel);
   }
   Rng().Seed(o.seed);
+  LoadGameScene();
 
-  int won = 0, finished = 0;
+  PrefStore& p = Prefs();
+  Expected want;
+  want.money = p.GetInt(CanvasController::PP_MONEY);
+  want.ranking = p.GetInt(CanvasController::PP_RANKING);
+  want.gamesPlayed = p.GetInt(CanvasController::PP_GAMES_PLAYED);
+  want.level = p.GetInt(CanvasController::PP_PLAYERLEVEL);
+  want.exp = p.GetInt(CanvasController::PP_CURRENT_EXP);
+  const int videosBefore = p.GetInt(CanvasController::PP_VIDEO_FREE_SKIN);
+
+  int won = 0, finished = 0, played = 0;
   double seconds = 0, wall = 0, wallFull = 0;
   int fullLength = 0;
   int64_t dealt = 0, taken = 0, shots = 0, crits = 0, absorbed = 0;
+  std::string failure;
+  const auto wallStart = std::chrono::steady_clock::now();
   for (int i = 0; i < o.duels; ++i) {
-    const DuelSummary d = SimulateDuel(o);
+    const MatchSummary m = SimulateMatch(o);
+    if (!m.giftRedeemed.empty()) {
+      out << fmt::format("gift before match {}: redeemed \"{}\"\n", i + 1, m.giftRedeemed);
+      want.gifts.push_back(m.giftRedeemed);
+    }
+    const DuelSummary& d = m.duel;
+    if (!m.completed) {
+      failure = fmt::format("match {} never reached {}", i + 1, m.failure);
+      out << "simulate: " << failure << "\n";
+      break;
+    }
+    ++played;
+    const MatchTally& t = m.tally;
+    want.Add(t);
     out << fmt::format(
-        "duel {:>4}: winner {:<6} {:5.2f} s  dealt {:4}  taken {:4}  shots {:3}/{:<3} criticals {:2}/{:<2} "
-        "shield absorbed {:2}  ({:.1f} ms)\n",
+        "match {:>4}: winner {:<6} {:5.2f} s  dealt {:4}  taken {:4}  shots {:3}/{:<3} criticals {:2}/{:<2} "
+        "shield absorbed {:2} | tally exp +{:<2} ranking {:+3} coins {:4} (damage {} + win {} + bonus {})  "
+        "({:.1f} ms)\n",
         i + 1, d.finished ? (d.playerWon ? "player" : "enemy") : "none", d.seconds, d.damageDealt, d.damageTaken,
-        d.shotsPlayer, d.shotsEnemy, d.criticalsPlayer, d.criticalsEnemy, d.shieldAbsorbed, d.wallMs);
+        d.shotsPlayer, d.shotsEnemy, d.criticalsPlayer, d.criticalsEnemy, d.shieldAbsorbed, t.exp, t.ranking,
+        t.coins, t.damage, t.win, t.moneyBonus, d.wallMs);
+    if (t.damage != d.damageDealt || t.coins != t.damage + t.win + t.moneyBonus)
+      failure = fmt::format("match {}'s tally does not add up to its duel", i + 1);
     won += d.playerWon;
     finished += d.finished;
     seconds += d.seconds;
@@ -161,13 +337,33 @@ int RunSimulate(const SimulateOptions& o, std::ostream& out) {
     crits += d.criticalsPlayer + d.criticalsEnemy;
     absorbed += d.shieldAbsorbed;
   }
-  const double n = std::max(1, o.duels);
+  const double loopMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
+  const double n = std::max(1, played);
   out << fmt::format(
-      "total: {} duels, player won {}, enemy won {}, unfinished {}; mean {:.2f} s; dealt {} taken {}; shots {} "
-      "criticals {} shield absorbed {}; wall {:.1f} ms per duel{}\n",
-      o.duels, won, finished - won, o.duels - finished, seconds / n, dealt, taken, shots, crits, absorbed, wall / n,
-      fullLength ? fmt::format(", {:.1f} ms per 60 s duel", wallFull / fullLength) : std::string());
-  return finished == o.duels ? 0 : 1;
+      "total: {} matches, player won {}, enemy won {}, unfinished {}; mean duel {:.2f} s; dealt {} taken {}; shots {} "
+      "criticals {} shield absorbed {}; duel wall {:.1f} ms per match{}; whole loop {:.1f} ms per match\n",
+      played, won, finished - won, o.duels - finished, seconds / n, dealt, taken, shots, crits, absorbed, wall / n,
+      fullLength ? fmt::format(", {:.1f} ms per 60 s duel", wallFull / fullLength) : std::string(), loopMs / n);
+
+  // The profile after the loop against what the printed tallies add up to.
+  const int money = p.GetInt(CanvasController::PP_MONEY), ranking = p.GetInt(CanvasController::PP_RANKING);
+  const int games = p.GetInt(CanvasController::PP_GAMES_PLAYED), level = p.GetInt(CanvasController::PP_PLAYERLEVEL);
+  const int exp = p.GetInt(CanvasController::PP_CURRENT_EXP);
+  const int videos = p.GetInt(CanvasController::PP_VIDEO_FREE_SKIN) - videosBefore;
+  bool giftsOwned = true;
+  for (const std::string& id : want.gifts) giftsOwned &= p.GetInt(id) == 1;
+  const bool consistent = money == want.money && ranking == want.ranking && games == want.gamesPlayed &&
+                          level == want.level && exp == want.exp &&
+                          videos == static_cast<int>(want.gifts.size()) && giftsOwned &&
+                          (want.gifts.empty() || p.GetString(CanvasController::PP_CURRENT_SKIN) == want.gifts.back());
+  out << fmt::format(
+      "profile: money {} (tallies {}), ranking {} (tallies {}), gamesPlayed {} (tallies {}), playerLevel {} with {} "
+      "exp (tallies {} with {}), gift videos {} for {} gifts redeemed, equipped \"{}\": {}\n",
+      money, want.money, ranking, want.ranking, games, want.gamesPlayed, level, exp, want.level, want.exp, videos,
+      want.gifts.size(), p.GetString(CanvasController::PP_CURRENT_SKIN), consistent ? "consistent" : "INCONSISTENT");
+  if (!failure.empty() && played == o.duels) out << "simulate: " << failure << "\n";
+  Engine::Get().UnloadScene();
+  return failure.empty() && consistent && finished == o.duels ? 0 : 1;
 }
 
 }  // namespace vt

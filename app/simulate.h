@@ -1,9 +1,13 @@
 #pragma once
-// `vortank --simulate N`: N whole duels headless, each started the way the match road
-// starts one (Play on the start panel, the matchmaking panel's reveal and countdown), the
-// player's tank driven by a bot that taps when its barrel points at the opponent.
+// `vortank --simulate N`: N whole matches headless through the real panels, the way a
+// player goes round the loop: Play on the start panel, the matchmaking reveal and
+// countdown, the duel (the player's tank driven by a bot that taps when its barrel points
+// at the opponent), the end panel's tally, Continue, and the next start screen. A gift
+// offered at a scene start is redeemed. Buttons are pressed as the scenario runner's
+// `press` does (only active, enabled ones, through Button::Click).
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 namespace vt {
 
@@ -17,6 +21,22 @@ struct DuelSummary {
   int criticalsPlayer = 0, criticalsEnemy = 0;
   int shieldAbsorbed = 0;      // hits on a live tank that its shield took
   double wallMs = 0;           // wall time of the duel's frames
+};
+
+// What the end panel showed for one match, read from its labels.
+struct MatchTally {
+  int exp = 0;      // "+N EXP."
+  int ranking = 0;  // "+N" after a win, "-N" after a defeat
+  int damage = 0, win = 0, moneyBonus = 0;
+  int coins = 0;    // the total row
+};
+
+struct MatchSummary {
+  DuelSummary duel;
+  MatchTally tally;
+  bool completed = false;  // back on a start screen after Continue
+  std::string giftRedeemed;  // id of the gift skin redeemed before this match's Play
+  std::string failure;       // what the loop waited for in vain
 };
 
 struct SimulateOptions {
@@ -33,8 +53,14 @@ struct SimulateOptions {
 // services installed. Deterministic for a given generator state.
 DuelSummary SimulateDuel(const SimulateOptions& o);
 
-// Installs headless services and a memory profile, seeds the generator, plays the duels
-// and prints one line per duel and a total line. Returns the process exit code.
+// Plays one match from the start screen of the running game scene to the next start screen
+// (after redeeming a gift the scene opened with). The headless services must be installed.
+MatchSummary SimulateMatch(const SimulateOptions& o);
+
+// Installs headless services and a memory profile, seeds the generator, plays the matches
+// round the loop and prints one line per match, a total line and the profile, checked
+// against the printed tallies. Returns 0 when every match came round and the profile
+// matches, else 1.
 int RunSimulate(const SimulateOptions& o, std::ostream& out);
 
 }  // namespace vt

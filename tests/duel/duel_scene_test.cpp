@@ -2,9 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
+#include <sstream>
 
 #include "app/simulate.h"
 #include "duel/Bala.h"
+#include "platform/http/http.h"
+#include "platform/services/ads.h"
+#include "platform/services/review.h"
+#include "platform/services/share.h"
 #include "tests/duel/duel_test_util.h"
 
 namespace vt {
@@ -73,6 +79,33 @@ TEST(Simulate, DuelsEndAndRepeatBySeed) {
     EXPECT_EQ(first[i].shotsPlayer, second[i].shotsPlayer);
     EXPECT_EQ(first[i].shotsEnemy, second[i].shotsEnemy);
   }
+}
+
+// The whole loop through the real panels: three matches from Play to the next start screen,
+// the gift of the third scene start redeemed, the profile agreeing with the printed
+// tallies, and the same lines for the same seed (wall times aside).
+TEST(Simulate, WholeLoopAgreesWithItsTalliesAndRepeatsBySeed) {
+  test::StartGame();
+  // As the app does: the services' completions (the gift video among them) are delivered
+  // once per frame.
+  Engine& e = Engine::Get();
+  const auto pollers = e.pollers;
+  e.pollers = {[](double t) { Http().Poll(t); }, [](double t) { Ads().Poll(t); }, [](double t) { Review().Poll(t); },
+               [](double t) { Sharing().Poll(t); }};
+  auto run = [](uint64_t seed) {
+    SimulateOptions o;
+    o.duels = 3;
+    o.seed = seed;
+    std::ostringstream out;
+    EXPECT_EQ(RunSimulate(o, out), 0) << out.str();
+    return std::regex_replace(out.str(), std::regex(R"([0-9]+\.[0-9] ms)"), "");
+  };
+  const std::string first = run(3);
+  EXPECT_NE(first.find("gift before match 3: redeemed"), std::string::npos) << first;
+  EXPECT_NE(first.find("gamesPlayed 3 (tallies 3)"), std::string::npos) << first;
+  EXPECT_NE(first.find(": consistent"), std::string::npos) << first;
+  EXPECT_EQ(first, run(3));
+  e.pollers = pollers;
 }
 
 }  // namespace
