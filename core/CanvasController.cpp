@@ -166,10 +166,10 @@ void CanvasController::ShowPanelEnd() {
   });
 }
 
-// The shop, gift and ranking panels plug in by name; a build without one says so and
+// The shop, gift and ranking panels plug in by name; a scene without one says so and
 // leaves the screen as it is.
 void CanvasController::OpenPanel(const Handle<GameObject>& panel, const char* type) {
-  if (!CallPanel(panel, type, "Activate")) Logf("{}: not in this build yet", type);
+  if (!CallPanel(panel, type, "Activate")) Logf("{}: no such panel in this scene", type);
 }
 
 void CanvasController::ShowPanelGift() { OpenPanel(panelGift, "PanelGift"); }

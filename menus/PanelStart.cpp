@@ -131,8 +131,8 @@ void PanelStart::OpenShop() {
   if (shop)
     for (auto& c : shop->components()) hasShop |= std::string_view(c->TypeName()) == "PanelShop";
   if (!hasShop) {
-    // Until the shop exists the mark stays: the player has not seen a shop yet.
-    Log("shop: not in this build yet");
+    // A scene without a shop (small test scenes): the mark stays, no shop was seen.
+    Log("shop: no shop in this scene");
     return;
   }
   controller->ShowShop();

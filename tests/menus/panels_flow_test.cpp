@@ -40,7 +40,7 @@ TEST_F(StartPanel, MarksStayHiddenOnceTheirButtonWasPressed) {
   EXPECT_EQ(Pref("exclamationShare"), 1);
   // This small scene has no shop: a log line, and its mark stays since no shop was seen.
   Start_().OpenShop();
-  EXPECT_TRUE(log::Contains("shop: not in this build yet"));
+  EXPECT_TRUE(log::Contains("shop: no shop in this scene"));
   EXPECT_FALSE(Prefs().HasKey("exclamationShop"));
   Start();
   EXPECT_FALSE(Start_().exclamationBrontivo->activeSelf());
