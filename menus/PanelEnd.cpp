@@ -223,6 +223,11 @@ void PanelEnd::ConfirmAds() {
     Log("PanelEnd: no multiplier video was asked for in this match; nothing paid");
     return;
   }
+  if (continuing) {
+    // The player has left the panel; its offer ended with Continue.
+    Log("PanelEnd: the multiplier video ended after Continue; nothing paid");
+    return;
+  }
   bonusPaid = true;
   Show(videoBonus, false);
   if (auto* c = CanvasController::instance.get()) c->AddMoney(multiplierBonus * totalTotal - totalTotal);

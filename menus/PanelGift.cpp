@@ -75,12 +75,17 @@ void PanelGift::PutSkin() {
 }
 
 void PanelGift::Redem() {
+  if (closing) return;
   if (auto* s = Sound()) s->PlayClick();
   if (auto* ads = RewardedVideos::Current()) ads->ShowVideoReward(TypeAd::redemReward);
   else Log("gift: no ads service in this scene; the gift video cannot be shown");
 }
 
 void PanelGift::NoThanks() {
+  // The reload comes at the end of the frame: a second tap before it would step the
+  // schedule twice.
+  if (closing) return;
+  closing = true;
   PrefStore& p = Prefs();
   p.SetInt(CanvasController::PP_FREE_SKIN,
            static_cast<int32_t>(static_cast<uint32_t>(p.GetInt(CanvasController::PP_FREE_SKIN)) + 1u));
@@ -89,6 +94,11 @@ void PanelGift::NoThanks() {
 }
 
 void PanelGift::ConfirmVideoReward() {
+  if (closing) {
+    // A video that ends after the player declined, or a second payout of one redeemed.
+    Log("gift: the offer is already closed; nothing granted");
+    return;
+  }
   // The id becomes a preference key, so only a skin of the catalogue is ever granted.
   if (!FindInCatalogue(skinGift.id)) {
     Logf("gift: \"{}\" is not a skin of the catalogue; nothing granted", ShortForLog(skinGift.id));

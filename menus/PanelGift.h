@@ -41,6 +41,8 @@ class PanelGift : public Component {
  private:
   void PutSkin();
   Routine rutineShow();
+
+  bool closing = false;  // declined or redeemed: the reload is asked for, the offer is over
 };
 
 }  // namespace vt

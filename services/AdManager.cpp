@@ -46,6 +46,7 @@ void AdManager::LoadAd() {
 
 void AdManager::ShowVideoReward(TypeAd _typeAd) {
   currentTypeAd = _typeAd;
+  rewardOutstanding = true;
   Ads().Show(_adUnitId, this);
 }
 
@@ -71,6 +72,16 @@ void AdManager::OnAdShowFailure(const std::string& adUnitId, AdsError error, con
 }
 
 void AdManager::OnAdShowComplete(const std::string&, ShowCompletion) {
+  // One payout per request: an SDK that reports a show twice, or a completion with no
+  // request of this scene behind it, must not pay again. Requests that overlap before a
+  // completion share it (the kind of the last one), so a second tap never pays twice.
+  // A failed show leaves the request open: the failure may belong to an overlapping show
+  // while the first one still completes.
+  if (!rewardOutstanding) {
+    Log("ads: a show completed with no rewarded video asked for; nothing paid");
+    return;
+  }
+  rewardOutstanding = false;
   // Skipped pays too: the game rewards every finished show.
   Price();
 }
@@ -108,6 +119,15 @@ void AdManager::Describe(Fields& f) {
   f.Op("LoadAd", [this] { LoadAd(); });
   f.Op("ShowVideoReward", this, &AdManager::ShowVideoReward);
   f.Op("ShowInterstitial", [this] { ShowInterstitial(); });
+  // The SDK's answers, so a scenario can deliver them as a misbehaving SDK would.
+  f.Op("OnInitializationComplete", [this] { OnInitializationComplete(); });
+  f.Op("OnAdLoaded", this, &AdManager::OnAdLoaded);
+  f.Op("OnAdShowStart", this, &AdManager::OnAdShowStart);
+  f.Op("OnAdShowClick", this, &AdManager::OnAdShowClick);
+  f.Op("OnAdShowComplete", this, &AdManager::OnAdShowComplete);
+  f.Op("OnAdShowFailure", this, &AdManager::OnAdShowFailure);
+  f.Op("OnAdFailedToLoad", this, &AdManager::OnAdFailedToLoad);
+  f.Op("OnInitializationFailed", this, &AdManager::OnInitializationFailed);
 }
 
 }  // namespace vt

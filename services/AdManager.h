@@ -52,6 +52,10 @@ class AdManager : public Component,
 
   std::string _adUnitId;
   std::string _gameId;
+  bool rewardOutstanding = false;  // a rewarded video was asked for and has not paid yet
 };
 
 }  // namespace vt
+
+VT_ENUM_NAMES(vt::ShowCompletion, "Completed", "Skipped");
+VT_ENUM_NAMES(vt::AdsError, "Unknown", "NotInitialized", "NotReady", "NoFill", "Network", "InternalError");
