@@ -1,6 +1,8 @@
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/engine/log.h"
 #include "server/pool.h"
@@ -66,12 +68,26 @@ class SqliteStore final : public Store {
       if (i == 0 && !Exec(*c, kSchema, "create schema")) return false;
       pool_.Add(std::move(c));
     }
+    struct stat st {};
+    if (stat(path_.c_str(), &st) == 0) {
+      device_ = st.st_dev;
+      inode_ = st.st_ino;
+    }
     return true;
   }
 
   const char* Backend() const override { return "sqlite"; }
 
   bool Ping() override {
+    // Connections keep working on a file that was removed or replaced under them, so ask
+    // the folder: the database is only ready while the path still names the open file.
+    struct stat st {};
+    const bool same = stat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
+    if (!same) {
+      if (!missing_.exchange(true)) Logf("service: sqlite file {} was removed or replaced; not ready", path_);
+      return false;
+    }
+    if (missing_.exchange(false)) Logf("service: sqlite file {} is back; ready", path_);
     auto c = pool_.Take();
     Stmt s(c->db, "SELECT count(*) FROM vt_meta");
     return s && s.Step() == SQLITE_ROW;
@@ -160,6 +176,9 @@ class SqliteStore final : public Store {
   void Fail(Conn& c, const char* what) { Logf("service: sqlite {} failed on {}: {}", what, path_, sqlite3_errmsg(c.db)); }
 
   std::string path_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  std::atomic<bool> missing_{false};
   Pool<Conn> pool_;
 };
 

@@ -129,8 +129,8 @@ TEST_F(ServiceFaults, ALockedDatabaseIsReported503AndTheGameStillServedThenRecov
 }
 
 // A removed file stays open under the service's connections (POSIX keeps the inode), so
-// reads go on; what matters is that the game is still answered and nothing crashes.
-TEST_F(ServiceFaults, ARemovedDatabaseFileDoesNotStopTheAnswers) {
+// the game is still answered from the cache, but the service is no longer ready.
+TEST_F(ServiceFaults, ARemovedDatabaseFileKeepsTheAnswersAndIsNotReady) {
   const std::string ranking = Get(Port(), "/Vortank/ranking.php?userId=p-3").body;
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(Database() + suffix);
   for (int i = 0; i < 20; ++i) {
@@ -139,9 +139,17 @@ TEST_F(ServiceFaults, ARemovedDatabaseFileDoesNotStopTheAnswers) {
     EXPECT_EQ(r.body, ranking);
     EXPECT_EQ(Get(Port(), "/Vortank/randomName.php?userId=p-3").status, 200);
   }
-  int ready = Get(Port(), "/readyz").status;
-  EXPECT_TRUE(ready == 200 || ready == 503) << ready;
-  std::cout << "readyz with the database file removed: " << ready << "\n";
+  EXPECT_EQ(Get(Port(), "/readyz").status, 503);
+}
+
+// A file moved away and back (an operator's restore): not ready while it is gone, ready again after.
+TEST_F(ServiceFaults, ADatabaseFileMovedAwayAndBackRecovers) {
+  EXPECT_EQ(Get(Port(), "/readyz").status, 200);
+  fs::rename(Database(), Database() + ".aside");
+  EXPECT_EQ(Get(Port(), "/readyz").status, 503);
+  EXPECT_EQ(Get(Port(), "/Vortank/ranking.php?userId=p-3").status, 200);
+  fs::rename(Database() + ".aside", Database());
+  EXPECT_EQ(Get(Port(), "/readyz").status, 200);
 }
 
 // One request on its own connection: what came back, told apart from "never accepted".
