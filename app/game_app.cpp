@@ -107,6 +107,7 @@ int RunApp(const AppOptions& o) {
     SimulateOptions so;
     so.duels = o.simulate;
     so.seed = o.seed.value_or(1);
+    so.soak = o.soak;
     return RunSimulate(so, std::cout);
   }
   if (!StartFolders(o)) return 1;

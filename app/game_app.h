@@ -9,6 +9,7 @@ struct AppOptions {
   bool headless = false;
   std::string scenario;
   int simulate = 0;
+  bool soak = false;
   std::optional<uint64_t> seed;
   std::string dataDir;
   std::string serviceUrl;

@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingFile);
   cli.add_option("--simulate", o.simulate, "Play N whole matches headless with a tapping bot and print a summary")
       ->check(CLI::PositiveNumber);
+  cli.add_flag("--soak", o.soak,
+               "With --simulate: buy upgrades and skins between matches and fail when memory grows");
   cli.add_option("--seed", o.seed, "Seed of the random generator");
   cli.add_option("--data-dir", o.dataDir, "Put the config, data, cache and state folders under this folder");
   cli.add_option("--service", o.serviceUrl, "Base address of the game's web service");

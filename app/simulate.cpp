@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <unistd.h>
 #include <functional>
 #include <cmath>
 #include <fmt/format.h>
@@ -15,7 +17,10 @@
 #include "core/CanvasController.h"
 #include "menus/PanelEnd.h"
 #include "menus/PanelGift.h"
+#include "menus/PanelShop.h"
 #include "menus/PanelStart.h"
+#include "menus/SkinUi.h"
+#include "menus/powerButton.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
@@ -167,6 +172,90 @@ void LoadGameScene() {
   e.Frame();
 }
 
+
+int Money() { return Prefs().GetInt(CanvasController::PP_MONEY); }
+
+void RunFor(double seconds) {
+  RunUntil([] { return false; }, seconds);
+}
+
+// Presses the cheapest affordable upgrade in its coin look until none is left, checking
+// each purchase: the price taken once, money never below 0, one level, at most the cap.
+void BuyUpgrades(MatchSummary& m) {
+  PanelStart* start = PanelStart::instance.get();
+  if (!start) return;
+  for (int n = 0; n < 6 * GameManager::HABILITY_LEVEL_MAX; ++n) {
+    powerButton* pick = nullptr;
+    int price = 0;
+    for (auto& h : start->powers) {
+      powerButton* b = h.get();
+      if (!b || (b->pricePanelFreeVideo && b->pricePanelFreeVideo->activeInHierarchy())) continue;
+      if (!PressableButton(b, "Compra")) continue;
+      const int p = HabilityPrice(b->startPrice, b->pricePlus, Prefs().GetInt(HabilityKey(b->typePower)));
+      if (p > Money()) continue;  // still in the coin look from an earlier refresh
+      if (!pick || p < price) pick = b, price = p;
+    }
+    if (!pick) return;
+    const std::string& key = HabilityKey(pick->typePower);
+    const int money = Money(), level = Prefs().GetInt(key);
+    PressableButton(pick, "Compra")->Click();
+    const int moneyAfter = Money(), levelAfter = Prefs().GetInt(key);
+    if (moneyAfter != money - price || moneyAfter < 0 || levelAfter != level + 1 ||
+        levelAfter > GameManager::HABILITY_LEVEL_MAX) {
+      m.violation = fmt::format("buying {} level {} for {} with {} coins left {} coins and level {}", key, level + 1,
+                                price, money, moneyAfter, levelAfter);
+      return;
+    }
+    m.spent += price;
+    ++m.upgradesBought;
+    RunFor(0.15);  // the confirm sequence refreshes the row
+  }
+}
+
+// Opens the shop from the start panel, taps the cheapest locked skin it can afford and
+// closes the shop again, checking the coins, the ownership and the equipped skin.
+void BuySkin(MatchSummary& m) {
+  if (!PressWhenShown(PanelStart::instance.get(), "OpenShop", 2)) {
+    m.violation = "the start panel's shop button never showed";
+    return;
+  }
+  Engine::Get().Frame();
+  Scene* scene = Engine::Get().scene();
+  SkinUi* pick = nullptr;
+  for (SkinUi* cell : scene->All<SkinUi>())
+    if (cell->bloqued && cell->skin.price <= Money() && PressableButton(cell, "Click") &&
+        (!pick || cell->skin.price < pick->skin.price))
+      pick = cell;
+  if (pick) {
+    const int money = Money(), price = pick->skin.price;
+    const std::string id = pick->skin.id;
+    PressableButton(pick, "Click")->Click();
+    Engine::Get().Frame();
+    const int after = Money();
+    if (after != money - price || after < 0 || Prefs().GetInt(id) != 1 ||
+        Prefs().GetString(CanvasController::PP_CURRENT_SKIN) != id) {
+      m.violation = fmt::format("buying skin \"{}\" for {} with {} coins left {} coins, owned {}, worn \"{}\"", id,
+                                price, money, after, Prefs().GetInt(id),
+                                Prefs().GetString(CanvasController::PP_CURRENT_SKIN));
+      return;
+    }
+    m.spent += price;
+    ++m.skinsBought;
+    m.skinBought = id;
+  }
+  PanelShop* shop = nullptr;
+  for (PanelShop* s : scene->All<PanelShop>()) shop = s;
+  if (!PressWhenShown(shop, "Close", 1)) m.violation = "the shop's close button never showed";
+}
+
+// The resident set of this process in KiB.
+long ResidentKb() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  if (!(statm >> size >> resident)) return -1;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 }  // namespace
 
 DuelSummary SimulateDuel(const SimulateOptions& o) {
@@ -186,7 +275,7 @@ DuelSummary SimulateDuel(const SimulateOptions& o) {
   return d;
 }
 
-MatchSummary SimulateMatch(const SimulateOptions& o) {
+MatchSummary SimulateMatch(const SimulateOptions& o, int index) {
   MatchSummary m;
   // A scene start may open the gift panel over the start panel: redeem it; the video pays
   // with a reload, and the schedule has moved on, so the next scene opens on the start panel.
@@ -203,6 +292,12 @@ MatchSummary SimulateMatch(const SimulateOptions& o) {
       return m;
     }
     m.giftRedeemed = offered;
+  }
+  if (o.soak) {
+    // Shop days come first, or the upgrades would always take the coins a skin needs.
+    if (o.shopEvery > 0 && index % o.shopEvery == o.shopEvery - 1) BuySkin(m);
+    if (m.violation.empty()) BuyUpgrades(m);
+    if (!m.violation.empty()) return m;
   }
   GameManager* gm = MatchController();
   if (!gm) {
@@ -263,6 +358,25 @@ struct Expected {
 
 }  // namespace
 
+namespace {
+
+// The rules the profile keeps after every match; empty when they hold.
+std::string BrokenInvariant(int64_t gamesPlayed) {
+  PrefStore& p = Prefs();
+  if (const int money = p.GetInt(CanvasController::PP_MONEY); money < 0) return fmt::format("money {} below 0", money);
+  if (const int r = p.GetInt(CanvasController::PP_RANKING); r < 0) return fmt::format("ranking {} below 0", r);
+  if (const int g = p.GetInt(CanvasController::PP_GAMES_PLAYED); g != gamesPlayed)
+    return fmt::format("gamesPlayed {} after {} matches", g, gamesPlayed);
+  for (const std::string* key : {&CanvasController::PP_HABILITY_DAMAGE, &CanvasController::PP_HABILITY_CRITIC,
+                                 &CanvasController::PP_HABILITY_LIFE, &CanvasController::PP_HABILITY_SPIN,
+                                 &CanvasController::PP_HABILITY_SHIELD, &CanvasController::PP_HABILITY_MONEY})
+    if (const int l = p.GetInt(*key); l < 0 || l > GameManager::HABILITY_LEVEL_MAX)
+      return fmt::format("{} at level {}", *key, l);
+  return {};
+}
+
+}  // namespace
+
 int RunSimulate(const SimulateOptions& o, std::ostream& out) {
   log::SetTerminal(false);
   SetHttp(std::make_unique<ScriptedHttp>());
@@ -297,13 +411,25 @@ int RunSimulate(const SimulateOptions& o, std::ostream& out) {
   double seconds = 0, wall = 0, wallFull = 0;
   int fullLength = 0;
   int64_t dealt = 0, taken = 0, shots = 0, crits = 0, absorbed = 0;
-  std::string failure;
+  std::string failure, equipped;
+  int upgrades = 0, skins = 0;
+  long rssFirst = -1, rssLast = -1;
   const auto wallStart = std::chrono::steady_clock::now();
   for (int i = 0; i < o.duels; ++i) {
-    const MatchSummary m = SimulateMatch(o);
+    const MatchSummary m = SimulateMatch(o, i);
     if (!m.giftRedeemed.empty()) {
       out << fmt::format("gift before match {}: redeemed \"{}\"\n", i + 1, m.giftRedeemed);
       want.gifts.push_back(m.giftRedeemed);
+      equipped = m.giftRedeemed;
+    }
+    if (!m.skinBought.empty()) equipped = m.skinBought;
+    want.money -= m.spent;
+    upgrades += m.upgradesBought;
+    skins += m.skinsBought;
+    if (!m.violation.empty()) {
+      failure = fmt::format("before match {}: {}", i + 1, m.violation);
+      out << "simulate: " << failure << "\n";
+      break;
     }
     const DuelSummary& d = m.duel;
     if (!m.completed) {
@@ -323,6 +449,13 @@ int RunSimulate(const SimulateOptions& o, std::ostream& out) {
         t.coins, t.damage, t.win, t.moneyBonus, d.wallMs);
     if (t.damage != d.damageDealt || t.coins != t.damage + t.win + t.moneyBonus)
       failure = fmt::format("match {}'s tally does not add up to its duel", i + 1);
+    if (const std::string broken = BrokenInvariant(want.gamesPlayed); !broken.empty()) {
+      failure = fmt::format("after match {}: {}", i + 1, broken);
+      out << "simulate: " << failure << "\n";
+      break;
+    }
+    if (played == 1) rssFirst = ResidentKb();
+    rssLast = ResidentKb();
     won += d.playerWon;
     finished += d.finished;
     seconds += d.seconds;
@@ -355,15 +488,27 @@ int RunSimulate(const SimulateOptions& o, std::ostream& out) {
   const bool consistent = money == want.money && ranking == want.ranking && games == want.gamesPlayed &&
                           level == want.level && exp == want.exp &&
                           videos == static_cast<int>(want.gifts.size()) && giftsOwned &&
-                          (want.gifts.empty() || p.GetString(CanvasController::PP_CURRENT_SKIN) == want.gifts.back());
+                          (equipped.empty() || p.GetString(CanvasController::PP_CURRENT_SKIN) == equipped);
   out << fmt::format(
       "profile: money {} (tallies {}), ranking {} (tallies {}), gamesPlayed {} (tallies {}), playerLevel {} with {} "
       "exp (tallies {} with {}), gift videos {} for {} gifts redeemed, equipped \"{}\": {}\n",
       money, want.money, ranking, want.ranking, games, want.gamesPlayed, level, exp, want.level, want.exp, videos,
       want.gifts.size(), p.GetString(CanvasController::PP_CURRENT_SKIN), consistent ? "consistent" : "INCONSISTENT");
   if (!failure.empty() && played == o.duels) out << "simulate: " << failure << "\n";
+  bool memoryHeld = true;
+  if (o.soak) {
+    // A scene's worth of objects left behind per match shows within a few matches; the
+    // bound leaves room for the allocator's pools settling after the first match.
+    const long growth = rssLast - rssFirst;
+    memoryHeld = rssFirst > 0 && growth <= o.rssBoundKb;
+    out << fmt::format(
+        "soak: {} matches, invariants held after {} of them; bought {} upgrades and {} skins; resident set {} KiB "
+        "after match 1, {} KiB after match {} (growth {} KiB, bound {} KiB): {}; wall {:.1f} s\n",
+        played, played, upgrades, skins, rssFirst, rssLast, played, growth, o.rssBoundKb,
+        memoryHeld ? "held" : "GREW", loopMs / 1000);
+  }
   Engine::Get().UnloadScene();
-  return failure.empty() && consistent && finished == o.duels ? 0 : 1;
+  return failure.empty() && consistent && memoryHeld && finished == o.duels ? 0 : 1;
 }
 
 }  // namespace vt

@@ -36,7 +36,11 @@ struct MatchSummary {
   MatchTally tally;
   bool completed = false;  // back on a start screen after Continue
   std::string giftRedeemed;  // id of the gift skin redeemed before this match's Play
+  int64_t spent = 0;         // coins the bot spent on the start screen and in the shop
+  int upgradesBought = 0, skinsBought = 0;
+  std::string skinBought;    // the last skin bought (and worn) before this match's Play
   std::string failure;       // what the loop waited for in vain
+  std::string violation;     // a purchase that broke the profile's rules
 };
 
 struct SimulateOptions {
@@ -47,6 +51,12 @@ struct SimulateOptions {
   int abilityLevel = 0;
   int lifeLevel = -1;  // the life ability on its own; -1: as abilityLevel
   int playerLevel = 1;
+  // Soak: between matches the bot buys every upgrade it can afford on the start screen
+  // and, every `shopEvery` matches, the cheapest skin it can afford in the shop; the run
+  // fails when the resident set grew by more than `rssBoundKb` from match 1 to the last.
+  bool soak = false;
+  int shopEvery = 7;
+  long rssBoundKb = 8 * 1024;
 };
 
 // Plays one duel in the game scene; the scenes must be registered and the headless
@@ -55,7 +65,8 @@ DuelSummary SimulateDuel(const SimulateOptions& o);
 
 // Plays one match from the start screen of the running game scene to the next start screen
 // (after redeeming a gift the scene opened with). The headless services must be installed.
-MatchSummary SimulateMatch(const SimulateOptions& o);
+// `index` counts the matches of the run from 0 (the soak shops on some of them).
+MatchSummary SimulateMatch(const SimulateOptions& o, int index = 0);
 
 // Installs headless services and a memory profile, seeds the generator, plays the matches
 // round the loop and prints one line per match, a total line and the profile, checked
