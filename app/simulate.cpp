@@ -17,6 +17,7 @@
 #include "core/CanvasController.h"
 #include "menus/PanelEnd.h"
 #include "menus/PanelGift.h"
+#include "menus/PanelMatch.h"
 #include "menus/PanelShop.h"
 #include "menus/PanelStart.h"
 #include "menus/SkinUi.h"
@@ -42,7 +43,9 @@
 namespace vt {
 namespace {
 
-constexpr double kFrameCapSeconds = 90;  // the match clock ends every duel at 60 s after the reveal
+// The match clock ends every duel 60 s after the countdown; the matchmaking before it may
+// take its longest wait, so the cap leaves room for both.
+constexpr double kFrameCapSeconds = 150;
 
 uint64_t SlotKey(SlotId id) { return (static_cast<uint64_t>(id.generation) << 32) | id.index; }
 
@@ -310,7 +313,12 @@ MatchSummary SimulateMatch(const SimulateOptions& o, int index) {
   }
   PlayDuel(*gm, o, m.duel);
   if (!m.duel.finished) {
-    m.failure = "the end of the duel";
+    const LifeBar* you = gm->tankYou->lifeBar.get();
+    const LifeBar* foe = gm->tankEnemy->lifeBar.get();
+    m.failure = fmt::format("the end of the duel (life {} against {} after {:.1f} s, clock \"{}\")",
+                            you ? you->GetCurrentLife() : -1, foe ? foe->GetCurrentLife() : -1, m.duel.seconds,
+                            PanelMatch::instance && PanelMatch::instance->textTimer ? PanelMatch::instance->textTimer->text
+                                                                                    : std::string("?"));
     return m;
   }
   PanelEnd* end = PanelEnd::instance.get();
