@@ -85,12 +85,26 @@ bool RunUntil(const std::function<bool()>& done, double seconds) {
   return true;
 }
 
-// Waits for the button to be pressable, then presses it.
-bool PressWhenShown(Component* target, const char* operation, double seconds) {
+// Waits for the button to be pressable, then presses it. The target is asked again each
+// frame, so a singleton's instance follows a scene that reloads meanwhile.
+bool PressWhenShown(const std::function<Component*()>& target, const char* operation, double seconds) {
   Button* b = nullptr;
-  if (!RunUntil([&] { return (b = PressableButton(target, operation)) != nullptr; }, seconds)) return false;
+  // A player cannot press before the panel's first frame: until then the scene shows nothing
+  // and the panel's first-frame step has yet to hide or arrange its buttons.
+  auto ready = [&] {
+    Component* t = target();
+    return t && t->started() && (b = PressableButton(t, operation)) != nullptr;
+  };
+  if (!RunUntil(ready, seconds)) return false;
   return b->Click();
 }
+
+bool PressWhenShown(Component* target, const char* operation, double seconds) {
+  const Handle<Component> h(target);
+  return PressWhenShown([h] { return h.get(); }, operation, seconds);
+}
+
+Component* StartPanel() { return PanelStart::instance.get(); }
 
 // The duel from Play to the first death, with the bot's taps.
 void PlayDuel(GameManager& gm, const SimulateOptions& o, DuelSummary& d) {
@@ -269,7 +283,7 @@ DuelSummary SimulateDuel(const SimulateOptions& o) {
     Log("simulate: the game scene has no match controller with two tanks");
     return d;
   }
-  if (!PressWhenShown(PanelStart::instance.get(), "Play", 5)) {
+  if (!PressWhenShown(StartPanel, "Play", 5)) {
     Log("simulate: the start panel's Play button never showed");
     return d;
   }
@@ -302,13 +316,15 @@ MatchSummary SimulateMatch(const SimulateOptions& o, int index) {
     if (m.violation.empty()) BuyUpgrades(m);
     if (!m.violation.empty()) return m;
   }
+  if (!PressWhenShown(StartPanel, "Play", 5)) {
+    m.failure = "the start panel's Play button";
+    return m;
+  }
+  // Taken after the press: a scene start with no gift left to offer reloads at once, so
+  // the controller seen before the Play button showed may belong to a scene already gone.
   GameManager* gm = MatchController();
   if (!gm) {
     m.failure = "a match controller with two tanks";
-    return m;
-  }
-  if (!PressWhenShown(PanelStart::instance.get(), "Play", 5)) {
-    m.failure = "the start panel's Play button";
     return m;
   }
   PlayDuel(*gm, o, m.duel);
