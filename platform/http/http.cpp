@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "platform/http/scripted_http.h"
+#include "platform/engine/service_slot.h"
 
 namespace vt {
 
@@ -17,19 +18,9 @@ void HttpRequest::Finish(HttpResult result) {
   done_ = true;
 }
 
-namespace {
-std::unique_ptr<HttpClient>& Current() {
-  static std::unique_ptr<HttpClient> client = std::make_unique<ScriptedHttp>();
-  return client;
-}
-}  // namespace
+HttpClient& Http() { return *ServiceSlot<HttpClient, ScriptedHttp>(); }
 
-HttpClient& Http() { return *Current(); }
-
-void SetHttp(std::unique_ptr<HttpClient> client) {
-  assert(client && "SetHttp needs a client");
-  Current() = std::move(client);
-}
+void SetHttp(std::unique_ptr<HttpClient> client) { InstallService<HttpClient, ScriptedHttp>(std::move(client)); }
 
 std::string PercentEncode(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "platform/services/scripted_ads.h"
+#include "platform/engine/service_slot.h"
 
 namespace vt {
 
@@ -18,18 +19,8 @@ const char* AdsErrorName(AdsError error) {
   return "Unknown";
 }
 
-namespace {
-std::unique_ptr<AdsSdk>& Current() {
-  static std::unique_ptr<AdsSdk> sdk = std::make_unique<ScriptedAds>();
-  return sdk;
-}
-}  // namespace
+AdsSdk& Ads() { return *ServiceSlot<AdsSdk, ScriptedAds>(); }
 
-AdsSdk& Ads() { return *Current(); }
-
-void SetAds(std::unique_ptr<AdsSdk> sdk) {
-  assert(sdk && "SetAds needs an SDK");
-  Current() = std::move(sdk);
-}
+void SetAds(std::unique_ptr<AdsSdk> sdk) { InstallService<AdsSdk, ScriptedAds>(std::move(sdk)); }
 
 }  // namespace vt

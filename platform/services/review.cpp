@@ -4,22 +4,13 @@
 
 #include "platform/engine/recorder.h"
 #include "platform/services/scripted_review.h"
+#include "platform/engine/service_slot.h"
 
 namespace vt {
 
-namespace {
-std::unique_ptr<ReviewFlow>& Current() {
-  static std::unique_ptr<ReviewFlow> flow = std::make_unique<ScriptedReview>();
-  return flow;
-}
-}  // namespace
+ReviewFlow& Review() { return *ServiceSlot<ReviewFlow, ScriptedReview>(); }
 
-ReviewFlow& Review() { return *Current(); }
-
-void SetReview(std::unique_ptr<ReviewFlow> flow) {
-  assert(flow && "SetReview needs a review flow");
-  Current() = std::move(flow);
-}
+void SetReview(std::unique_ptr<ReviewFlow> flow) { InstallService<ReviewFlow, ScriptedReview>(std::move(flow)); }
 
 std::shared_ptr<AsyncOp<ReviewInfo>> ScriptedReview::RequestReviewFlow() {
   TheRecorder().reviews.push_back({CurrentFrame(), "request"});

@@ -7,26 +7,20 @@
 #include "platform/engine/log.h"
 #include "platform/engine/recorder.h"
 #include "platform/services/scripted_share.h"
+#include "platform/engine/service_slot.h"
 
 namespace vt {
 
 namespace {
-std::unique_ptr<ShareSheet>& Current() {
-  static std::unique_ptr<ShareSheet> sheet = std::make_unique<ScriptedShare>();
-  return sheet;
-}
 
 int BigEndian32(const unsigned char* p) {
   return static_cast<int>((uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]);
 }
 }  // namespace
 
-ShareSheet& Sharing() { return *Current(); }
+ShareSheet& Sharing() { return *ServiceSlot<ShareSheet, ScriptedShare>(); }
 
-void SetSharing(std::unique_ptr<ShareSheet> sheet) {
-  assert(sheet && "SetSharing needs a share sheet");
-  Current() = std::move(sheet);
-}
+void SetSharing(std::unique_ptr<ShareSheet> sheet) { InstallService<ShareSheet, ScriptedShare>(std::move(sheet)); }
 
 bool ScriptedShare::ReadPngSize(const std::string& path, int& width, int& height) {
   // Signature, then the IHDR chunk first: length, "IHDR", width, height (big-endian).

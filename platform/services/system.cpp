@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "platform/engine/recorder.h"
+#include "platform/engine/service_slot.h"
 
 namespace vt {
 
@@ -10,18 +11,8 @@ void HeadlessSystem::OpenUrl(const std::string& url) { TheRecorder().urls.push_b
 
 void HeadlessSystem::Quit() { TheRecorder().quit = true; }
 
-namespace {
-std::unique_ptr<SystemServices>& Current() {
-  static std::unique_ptr<SystemServices> services = std::make_unique<HeadlessSystem>();
-  return services;
-}
-}  // namespace
+SystemServices& System() { return *ServiceSlot<SystemServices, HeadlessSystem>(); }
 
-SystemServices& System() { return *Current(); }
-
-void SetSystem(std::unique_ptr<SystemServices> services) {
-  assert(services && "SetSystem needs services");
-  Current() = std::move(services);
-}
+void SetSystem(std::unique_ptr<SystemServices> services) { InstallService<SystemServices, HeadlessSystem>(std::move(services)); }
 
 }  // namespace vt

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "platform/engine/recorder.h"
+#include "platform/engine/service_slot.h"
 
 namespace vt {
 
@@ -14,18 +15,8 @@ void RecordingVibrator::Vibrate(const std::vector<int64_t>& pattern, int) {
   TheRecorder().vibrations.push_back({CurrentFrame(), on});
 }
 
-namespace {
-std::unique_ptr<VibratorDevice>& Current() {
-  static std::unique_ptr<VibratorDevice> device = std::make_unique<RecordingVibrator>();
-  return device;
-}
-}  // namespace
+VibratorDevice& VibratorHw() { return *ServiceSlot<VibratorDevice, RecordingVibrator>(); }
 
-VibratorDevice& VibratorHw() { return *Current(); }
-
-void SetVibratorHw(std::unique_ptr<VibratorDevice> device) {
-  assert(device && "SetVibratorHw needs a device");
-  Current() = std::move(device);
-}
+void SetVibratorHw(std::unique_ptr<VibratorDevice> device) { InstallService<VibratorDevice, RecordingVibrator>(std::move(device)); }
 
 }  // namespace vt
