@@ -115,6 +115,15 @@ int RunApp(const AppOptions& o) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   Logf("Vortank {} starting", AppVersion());
+  // A long session keeps nothing it does not need: the log goes to the terminal and the
+  // file, and what the services record (read by tests and scenario runs) is dropped.
+  log::SetRecording(false);
+  Engine::Get().pollers.push_back([](double) {
+    Recorder& r = TheRecorder();
+    const bool quit = r.quit;
+    r.Clear();
+    r.quit = quit;
+  });
   SetHttp(MakeCurlClient());  // the real web service; scenario runs script their answers instead
   const int code = o.headless ? RunHeadless() : RunDesktop();
   Prefs().Checkpoint();

@@ -403,6 +403,7 @@ std::string BrokenInvariant(int64_t gamesPlayed) {
 
 int RunSimulate(const SimulateOptions& o, std::ostream& out) {
   log::SetTerminal(false);
+  log::SetRecording(false);
   SetHttp(std::make_unique<ScriptedHttp>());
   SetAds(std::make_unique<ScriptedAds>());
   SetReview(std::make_unique<ScriptedReview>());
@@ -440,6 +441,7 @@ int RunSimulate(const SimulateOptions& o, std::ostream& out) {
   long rssFirst = -1, rssLast = -1;
   const auto wallStart = std::chrono::steady_clock::now();
   for (int i = 0; i < o.duels; ++i) {
+    TheRecorder().Clear();  // what the services recorded is read within one match only
     const MatchSummary m = SimulateMatch(o, i);
     if (!m.giftRedeemed.empty()) {
       out << fmt::format("gift before match {}: redeemed \"{}\"\n", i + 1, m.giftRedeemed);

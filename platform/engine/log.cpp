@@ -16,6 +16,7 @@ struct LogState {
   std::shared_ptr<spdlog::sinks::stderr_sink_mt> terminal = std::make_shared<spdlog::sinks::stderr_sink_mt>();
   std::shared_ptr<spdlog::sinks::rotating_file_sink_mt> file;
   bool terminalOn = true;
+  bool recordingOn = true;
   LogState() { terminal->set_pattern("%v"); }
 };
 
@@ -29,7 +30,7 @@ LogState& State() {
 void Log(std::string_view line) {
   auto& s = State();
   std::lock_guard lock(s.mutex);
-  s.recorded.emplace_back(line);
+  if (s.recordingOn) s.recorded.emplace_back(line);
   spdlog::details::log_msg msg(spdlog::source_loc{}, "", spdlog::level::info, line);
   if (s.terminalOn) s.terminal->log(msg);
   if (s.file) s.file->log(msg);
@@ -48,6 +49,13 @@ void OpenFile(const std::string& path) {
     s.file.reset();
     s.recorded.emplace_back(fmt::format("log: cannot open log file {}: {}", path, e.what()));
   }
+}
+
+void SetRecording(bool on) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  s.recordingOn = on;
+  if (!on) s.recorded.clear();
 }
 
 void SetTerminal(bool on) {

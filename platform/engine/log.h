@@ -25,6 +25,9 @@ namespace log {
 void OpenFile(const std::string& path);
 // The terminal sink is on by default; headless runs and tests may silence it.
 void SetTerminal(bool on);
+// The recorder sink is on by default for tests and scenario runs; a long game run turns it
+// off so that memory does not grow with the log.
+void SetRecording(bool on);
 // Every line since the last Clear (the recorder sink).
 std::vector<std::string> Recorded();
 void ClearRecorded();
