@@ -17,6 +17,26 @@
 
 namespace vt::test {
 
+// Sends all of `s`; false once the peer has gone.
+inline bool SendAll(int fd, const std::string& s) {
+  return send(fd, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
+}
+
+// Reads a request up to the blank line after its headers; "" when the client goes quiet
+// for 2 s or away before that.
+inline std::string ReadRequestHead(int fd) {
+  std::string head;
+  char buf[1024];
+  while (head.find("\r\n\r\n") == std::string::npos) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 2000) <= 0) return "";
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) return "";
+    head.append(buf, n);
+  }
+  return head;
+}
+
 // A listening socket on a free loopback port; port() tells which.
 inline int ListenLoopback(int& port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -50,9 +70,7 @@ class LoopbackServer {
   }
 
  private:
-  static bool Send(int c, const std::string& s) {
-    return send(c, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
-  }
+  static bool Send(int c, const std::string& s) { return SendAll(c, s); }
   static void Answer(int c, int status, const std::string& reason, const std::string& body,
                      const std::string& extra = "") {
     Send(c, "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Length: " +
@@ -60,15 +78,8 @@ class LoopbackServer {
   }
 
   void Handle(int c) {
-    std::string head;
-    char buf[1024];
-    while (head.find("\r\n\r\n") == std::string::npos) {
-      pollfd p{c, POLLIN, 0};
-      if (poll(&p, 1, 2000) <= 0) return;
-      ssize_t n = recv(c, buf, sizeof buf, 0);
-      if (n <= 0) return;
-      head.append(buf, n);
-    }
+    const std::string head = ReadRequestHead(c);
+    if (head.empty()) return;
     size_t start = head.find(' ') + 1;
     std::string target = head.substr(start, head.find(' ', start) - start);
     if (target == "/ok") {

@@ -66,19 +66,9 @@ class HostileServer {
   std::vector<std::thread> handlers_;
 };
 
-bool Send(int fd, const std::string& s) { return send(fd, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size()); }
+using test::SendAll;
 
-void ReadRequest(int fd) {
-  std::string head;
-  char buf[1024];
-  while (head.find("\r\n\r\n") == std::string::npos) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 2000) <= 0) return;
-    ssize_t n = recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) return;
-    head.append(buf, n);
-  }
-}
+
 
 // Sleeps in small steps so that the server's destructor never waits long.
 bool Pause(const std::atomic<bool>& stop, std::chrono::milliseconds d) {
@@ -91,7 +81,7 @@ bool Pause(const std::atomic<bool>& stop, std::chrono::milliseconds d) {
 
 // Until the client hangs up or the test ends.
 void Repeat(int fd, const std::atomic<bool>& stop, const std::string& piece, std::chrono::milliseconds every) {
-  while (Send(fd, piece) && (every.count() == 0 ? !stop.load() : Pause(stop, every))) {
+  while (SendAll(fd, piece) && (every.count() == 0 ? !stop.load() : Pause(stop, every))) {
   }
 }
 
@@ -115,54 +105,54 @@ TEST(HostileServers, EveryRequestEndsAndTheGameGoesOn) {
   for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(v);
   log::SetTerminal(false);
   HostileServer elsewhere([](int fd, const std::atomic<bool>&) {
-    ReadRequest(fd);
-    Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nstolen");
+    test::ReadRequestHead(fd);
+    SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nstolen");
   });
   const std::string elsewhereUrl = elsewhere.Url("/steal");
   const Hostile hostiles[] = {
       {"silent after reading the request",
        [](int fd, const std::atomic<bool>& stop) {
-         ReadRequest(fd);
+         test::ReadRequestHead(fd);
          Pause(stop, 60s);
        },
        true, "too slow"},
       {"drips the status line, a byte a second",
        [](int fd, const std::atomic<bool>& stop) {
-         ReadRequest(fd);
+         test::ReadRequestHead(fd);
          const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
          for (char c : head)
-           if (!Send(fd, std::string(1, c)) || !Pause(stop, 1s)) return;
+           if (!SendAll(fd, std::string(1, c)) || !Pause(stop, 1s)) return;
        },
        true, "too slow"},
       {"drips the body, a byte a second",
        [](int fd, const std::atomic<bool>& stop) {
-         ReadRequest(fd);
-         if (Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n")) Repeat(fd, stop, "x", 1s);
+         test::ReadRequestHead(fd);
+         if (SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n")) Repeat(fd, stop, "x", 1s);
        },
        true, "timed out"},
       {"endless chunked body, slow enough to stay under the cap",
        [](int fd, const std::atomic<bool>& stop) {
-         ReadRequest(fd);
-         if (Send(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"))
+         test::ReadRequestHead(fd);
+         if (SendAll(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"))
            Repeat(fd, stop, "10\r\n0123456789abcdef\r\n", 100ms);
        },
        true, "timed out"},
       {"endless header line",
        [](int fd, const std::atomic<bool>& stop) {
-         ReadRequest(fd);
-         if (Send(fd, "HTTP/1.1 200 OK\r\nX-Pad: ")) Repeat(fd, stop, std::string(16384, 'p'), 0ms);
+         test::ReadRequestHead(fd);
+         if (SendAll(fd, "HTTP/1.1 200 OK\r\nX-Pad: ")) Repeat(fd, stop, std::string(16384, 'p'), 0ms);
        },
        false, ""},
       {"endless header lines",
        [](int fd, const std::atomic<bool>& stop) {
-         ReadRequest(fd);
-         if (Send(fd, "HTTP/1.1 200 OK\r\n")) Repeat(fd, stop, "X-Pad: " + std::string(200, 'p') + "\r\n", 0ms);
+         test::ReadRequestHead(fd);
+         if (SendAll(fd, "HTTP/1.1 200 OK\r\n")) Repeat(fd, stop, "X-Pad: " + std::string(200, 'p') + "\r\n", 0ms);
        },
        false, ""},
       {"302 to another server",
        [elsewhereUrl](int fd, const std::atomic<bool>&) {
-         ReadRequest(fd);
-         Send(fd, "HTTP/1.1 302 Found\r\nLocation: " + elsewhereUrl + "\r\nContent-Length: 5\r\nConnection: close\r\n\r\nmoved");
+         test::ReadRequestHead(fd);
+         SendAll(fd, "HTTP/1.1 302 Found\r\nLocation: " + elsewhereUrl + "\r\nContent-Length: 5\r\nConnection: close\r\n\r\nmoved");
        },
        false, nullptr},
   };
