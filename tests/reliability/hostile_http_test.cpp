@@ -68,8 +68,6 @@ class HostileServer {
 
 using test::SendAll;
 
-
-
 // Sleeps in small steps so that the server's destructor never waits long.
 bool Pause(const std::atomic<bool>& stop, std::chrono::milliseconds d) {
   for (auto end = std::chrono::steady_clock::now() + d; std::chrono::steady_clock::now() < end;) {
