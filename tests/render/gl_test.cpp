@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include "platform/desktop/desktop.h"
+#include "tests/render/test_window.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/render_components.h"
@@ -71,16 +72,7 @@ void BuildTestScene(Scene& s) {
 
 class RenderTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    log::SetTerminal(false);
-    desktop_ = new Desktop;
-    std::string error;
-    DesktopOptions options;
-    options.width = 540;
-    options.height = 900;
-    ASSERT_TRUE(desktop_->Open(options, error)) << error;
-    Engine::Get().RegisterScene("render-test", BuildTestScene);
-  }
+  static void SetUpTestSuite() { desktop_ = test::OpenTestWindow(540, 900, "render-test", BuildTestScene).release(); }
   static void TearDownTestSuite() {
     delete desktop_;
     desktop_ = nullptr;

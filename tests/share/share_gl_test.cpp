@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include "platform/desktop/desktop.h"
+#include "tests/render/test_window.h"
 #include "platform/engine/render_components.h"
 #include "platform/render/meshes.h"
 #include "platform/render/renderer.h"
@@ -32,16 +33,7 @@ void BuildScene(Scene& s) {
 
 class ShareWindow : public test::TempFolders {
  protected:
-  static void SetUpTestSuite() {
-    log::SetTerminal(false);
-    desktop_ = new Desktop;
-    std::string error;
-    DesktopOptions options;
-    options.width = 540;
-    options.height = 960;
-    ASSERT_TRUE(desktop_->Open(options, error)) << error;
-    Engine::Get().RegisterScene("share-test", BuildScene);
-  }
+  static void SetUpTestSuite() { desktop_ = test::OpenTestWindow(540, 960, "share-test", BuildScene).release(); }
   static void TearDownTestSuite() {
     delete desktop_;
     desktop_ = nullptr;
