@@ -1,8 +1,13 @@
 #include "platform/engine/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/log.h"
@@ -78,14 +83,45 @@ void Read(const nlohmann::json& j, const char* key, T& into, const std::string& 
     Logf("settings: {} in {} has the wrong type; using {}", key, path, "the default");
   }
 }
+
+// The file's text, read only when it is a regular file: opening a FIFO for reading would
+// wait for a writer, a device may never end. Opened without blocking and checked on the
+// open descriptor, so nothing can be swapped in between. False when there is nothing to use.
+bool ReadRegularFile(const std::string& path, std::string& text) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) Logf("settings: cannot open {} ({}); using the defaults", path, std::strerror(errno));
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Logf("settings: {} is not a regular file; using the defaults", path);
+    close(fd);
+    return false;
+  }
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      text.append(buf, static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      Logf("settings: cannot read {} ({}); using the defaults", path, std::strerror(errno));
+      close(fd);
+      return false;
+    }
+  }
+  close(fd);
+  return true;
+}
 }  // namespace
 
 Settings LoadSettings(const std::string& path) {
   Settings s;
-  std::ifstream in(path);
-  if (in) {
+  if (std::string text; ReadRegularFile(path, text)) {
     try {
-      nlohmann::json j = nlohmann::json::parse(in);
+      nlohmann::json j = nlohmann::json::parse(text);
       if (!j.is_object()) throw std::runtime_error("not a JSON object");
       Read(j, "serviceUrl", s.serviceUrl, path);
       Read(j, "storeListingUrl", s.storeListingUrl, path);
