@@ -188,9 +188,11 @@ int CanvasController::GetCurrentMoney() { return Prefs().GetInt(PP_MONEY); }
 
 // Both rewrite the whole value from a fresh read, so the label always shows the store.
 void CanvasController::AddMoney(int _cantity) {
-  Prefs().SetInt(PP_MONEY, WrapAdd(_cantity, GetCurrentMoney()));
+  StoreMoney(_cantity);
   MoneyRefresh();
 }
+
+void CanvasController::StoreMoney(int _cantity) { Prefs().SetInt(PP_MONEY, WrapAdd(_cantity, GetCurrentMoney())); }
 
 void CanvasController::MoneyRest(int _cantity) {
   Prefs().SetInt(PP_MONEY, WrapAdd(GetCurrentMoney(), -static_cast<int64_t>(_cantity)));
@@ -202,6 +204,11 @@ void CanvasController::MoneyRefresh() {
 }
 
 void CanvasController::AddExp(int _newExp) {
+  StoreExp(_newExp);
+  RefreshExp();
+}
+
+void CanvasController::StoreExp(int _newExp) {
   PrefStore& p = Prefs();
   int64_t total = static_cast<int64_t>(p.GetInt(PP_CURRENT_EXP)) + _newExp;
   const int need = MaxExpLvl();
@@ -210,7 +217,6 @@ void CanvasController::AddExp(int _newExp) {
     total -= need;
   }
   p.SetInt(PP_CURRENT_EXP, WrapAdd(total, 0));
-  RefreshExp();
 }
 
 void CanvasController::RefreshExp() {

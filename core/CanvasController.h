@@ -74,6 +74,13 @@ class CanvasController : public Component {
   void AddMoney(int _cantity);
   void MoneyRest(int _cantity);
   void AddExp(int _newExp);
+  // The write halves of AddMoney and AddExp, for the end panel: it stores the whole tally
+  // when it opens and moves the counters later, as it counts, with MoneyRefresh and
+  // RefreshExp (which show what the store holds).
+  void StoreMoney(int _cantity);
+  void StoreExp(int _newExp);
+  void MoneyRefresh();
+  void RefreshExp();
 
   // Both first-run blocks; the creation step runs it at every scene load.
   static void FirstRunInitialisation();
@@ -84,8 +91,6 @@ class CanvasController : public Component {
   void Describe(Fields& f) override;
 
  private:
-  void MoneyRefresh();
-  void RefreshExp();
   int MaxExpLvl();
   void checkRate();
   Routine rutineCanExit();

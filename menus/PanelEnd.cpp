@@ -66,17 +66,42 @@ void PanelEnd::Activate() {
   Show(ok, false);
   for (auto* row : {&expParent, &copasParent, &damageParent, &winParent, &moneyParent, &totalParent, &videoBonus})
     SetScale(*row, glm::vec3(0));
-  PrefStore& p = Prefs();
-  p.SetInt(CanvasController::PP_GAMES_PLAYED, WrapAdd(p.GetInt(CanvasController::PP_GAMES_PLAYED), 1));
+  StoreTally();
   StartRoutine(rutineActivate());
 }
 
-Routine PanelEnd::rutineActivate() {
-  Tweens& tw = scene().tweens();
+void PanelEnd::StoreTally() {
   PrefStore& p = Prefs();
   auto* controller = CanvasController::instance.get();
   auto* gm = GameManager::instance.get();
   if (!gm) Log("PanelEnd: no match controller; the tally counts a lost match without damage");
+  Tally& t = tally_;
+  t.won = gm && gm->GetWinnerGame() != TypeTank::Player;
+  t.exp = t.won ? Rng().Range(35, 50) : Rng().Range(10, 25);
+  t.rankingPoints = t.won ? Rng().Range(30, 50) : Rng().Range(15, 35);
+  t.damage = gm ? gm->GetDamageToOtherTank() : 0;
+  t.winBonus = t.won ? 100 : 0;
+  t.moneyBonus = p.GetInt(CanvasController::PP_HABILITY_MONEY) >= 1
+                     ? GameManager::HABILITY_MONEY_BASE * GetHabilityMoneyLvl()
+                     : 0;
+  t.total = WrapAdd(WrapAdd(t.damage, t.winBonus), t.moneyBonus);
+
+  PrefScope together(p);
+  p.SetInt(CanvasController::PP_GAMES_PLAYED, WrapAdd(p.GetInt(CanvasController::PP_GAMES_PLAYED), 1));
+  p.SetInt(CanvasController::PP_LASTGAMERESULT, t.won ? 1 : 0);
+  const int ranking = p.GetInt(CanvasController::PP_RANKING);
+  p.SetInt(CanvasController::PP_RANKING, t.won ? WrapAdd(ranking, t.rankingPoints) : std::max(0, ranking - t.rankingPoints));
+  if (controller) {
+    controller->StoreExp(t.exp);
+    controller->StoreMoney(t.total);
+  } else {
+    Log("PanelEnd: no screen controller; the match's experience and coins are not added");
+  }
+}
+
+Routine PanelEnd::rutineActivate() {
+  Tweens& tw = scene().tweens();
+  const Tally& t = tally_;
 
   co_await Wait(1.5);
 
@@ -91,62 +116,43 @@ Routine PanelEnd::rutineActivate() {
   }
   co_await Wait(0.25);
 
-  // Result and experience.
+  // Result and experience. The profile already holds them; the counters show them now.
   if (GameObject* card = panel.get()) {
     card->localScale = glm::vec3(0);
     card->SetActive(true);
     tw.Scale(*card, glm::vec3(1), 0.25);
   }
-  const bool won = gm && gm->GetWinnerGame() != TypeTank::Player;
-  if (won) {
+  if (t.won) {
     Show(WinPanel, true);
     winner = true;
     if (auto* s = Sound()) s->PlayWin();
-    p.SetInt(CanvasController::PP_LASTGAMERESULT, 1);
   } else {
     Show(LosePanel, true);
     if (auto* s = Sound()) s->PlayLose();
-    p.SetInt(CanvasController::PP_LASTGAMERESULT, 0);
   }
   if (GameObject* row = expParent.get()) tw.Scale(*row, glm::vec3(1), 0.5).ease(Ease::ElasticOut);
-  const int exp = won ? Rng().Range(35, 50) : Rng().Range(10, 25);
-  SetLabel(expText, "+" + std::to_string(exp) + " EXP.");
-  if (controller) controller->AddExp(exp);
-  else Log("PanelEnd: no screen controller; the experience is not added");
+  SetLabel(expText, "+" + std::to_string(t.exp) + " EXP.");
+  if (auto* c = CanvasController::instance.get()) c->RefreshExp();
   if (auto* s = Sound()) s->PlayBeep();
   co_await Wait(0.25);
 
   // Ranking points.
   if (GameObject* row = copasParent.get()) tw.Scale(*row, glm::vec3(1), 0.5).ease(Ease::ElasticOut);
-  const int stored = p.GetInt(CanvasController::PP_RANKING);
-  if (won) {
-    const int n = Rng().Range(30, 50);
-    SetLabel(copasText, "+" + std::to_string(n));
-    p.SetInt(CanvasController::PP_RANKING, WrapAdd(stored, n));
-  } else {
-    const int n = Rng().Range(15, 35);
-    SetLabel(copasText, "-" + std::to_string(n));
-    p.SetInt(CanvasController::PP_RANKING, std::max(0, stored - n));
-  }
+  SetLabel(copasText, (t.won ? "+" : "-") + std::to_string(t.rankingPoints));
   if (auto* s = Sound()) s->PlayBeep();
   co_await Wait(0.25);
 
   // The four counted rows; each starts the moment the previous one shows its exact value.
-  const int d = gm ? gm->GetDamageToOtherTank() : 0;
-  const int w = won ? 100 : 0;
-  const int m = p.GetInt(CanvasController::PP_HABILITY_MONEY) >= 1
-                    ? GameManager::HABILITY_MONEY_BASE * GetHabilityMoneyLvl()
-                    : 0;
-  totalTotal = WrapAdd(WrapAdd(d, w), m);
+  totalTotal = t.total;
   struct Row {
     Handle<GameObject> parent;
     Handle<Text> label;
     int total;
     double step;
   };
-  const std::array<Row, 4> rows{{{damageParent, damage, d, 1.0 / 70},
-                                 {winParent, win, w, 1.0 / 70},
-                                 {moneyParent, moneyBonus, m, 1.0 / 70},
+  const std::array<Row, 4> rows{{{damageParent, damage, t.damage, 1.0 / 70},
+                                 {winParent, win, t.winBonus, 1.0 / 70},
+                                 {moneyParent, moneyBonus, t.moneyBonus, 1.0 / 70},
                                  {totalParent, total, totalTotal, 1.0 / 60}}};
   for (const Row& row : rows) {
     if (GameObject* o = row.parent.get()) tw.Scale(*o, glm::vec3(1), 0.5);
@@ -159,8 +165,7 @@ Routine PanelEnd::rutineActivate() {
     SetLabel(row.label, std::to_string(row.total));
   }
   if (totalTotal > 0) CreateCoins(15);
-  if (controller) controller->AddMoney(totalTotal);
-  else Log("PanelEnd: no screen controller; the match's coins are not added");
+  if (auto* c = CanvasController::instance.get()) c->MoneyRefresh();
   co_await Wait(0.1);
 
   // Video-multiplier offer.

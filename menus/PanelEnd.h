@@ -61,6 +61,17 @@ class PanelEnd : public Component {
   Routine rutineBonusClick();
   Routine rutineContinue();
 
+  // The whole tally, worked out and stored in one transaction when the panel opens, so a
+  // crash never leaves a match counted and unpaid; the sequence only shows it.
+  struct Tally {
+    bool won = false;
+    int exp = 0;
+    int rankingPoints = 0;  // added after a win, taken off after a defeat
+    int damage = 0, winBonus = 0, moneyBonus = 0, total = 0;
+  };
+  void StoreTally();
+
+  Tally tally_;
   bool activated = false;   // the tally runs once per match
   bool bonusPaid = false;   // the multiplier pays once per match
   bool continuing = false;

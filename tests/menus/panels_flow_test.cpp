@@ -199,6 +199,97 @@ TEST_F(EndPanel, AWinTalliesEveryRowAndWritesTheProfileOnce) {
   EXPECT_FLOAT_EQ(End().back->color.a, 125.0f / 255.0f);
 }
 
+// The memory store, noting each integer write and the transaction it belonged to (0: none).
+class WriteLog : public PrefStore {
+ public:
+  struct Write {
+    std::string key;
+    int32_t value;
+    int scope;
+  };
+  std::vector<Write> writes;
+
+  bool HasKey(std::string_view key) override { return inner_->HasKey(key); }
+  int32_t GetInt(std::string_view key) override { return inner_->GetInt(key); }
+  void SetInt(std::string_view key, int32_t value) override {
+    writes.push_back({std::string(key), value, depth_ > 0 ? scopes_ : 0});
+    inner_->SetInt(key, value);
+  }
+  std::string GetString(std::string_view key) override { return inner_->GetString(key); }
+  void SetString(std::string_view key, std::string_view value) override { inner_->SetString(key, value); }
+  std::vector<PrefEntry> All() override { return inner_->All(); }
+  void Checkpoint() override {}
+  void BeginScope() override {
+    if (depth_++ == 0) ++scopes_;
+  }
+  void EndScope() override { --depth_; }
+
+ private:
+  std::unique_ptr<PrefStore> inner_ = MakeMemoryStore();
+  int depth_ = 0, scopes_ = 0;
+};
+
+TEST_F(EndPanel, TheWholeTallyIsStoredInOneTransactionWhenThePanelOpens) {
+  for (const TypeTank died : {TypeTank::Enemy, TypeTank::Player}) {
+    SCOPED_TRACE(died == TypeTank::Enemy ? "win" : "defeat");
+    SetUp();
+    auto owned = std::make_unique<WriteLog>();
+    WriteLog& store = *owned;
+    SetPrefs(std::move(owned));
+    Start();
+    Prefs().SetInt("ranking", 60);
+    Prefs().SetInt("habilityMoney", 2);
+    GameManager::instance->AddDamageOtherTankValue(95);
+    store.writes.clear();
+    GameManager::instance->TankDied(died);
+
+    // Every key of the tally, written at once and together: a crash now leaves the match
+    // counted and paid, or neither.
+    const std::vector<std::string> tallyKeys{"gamesPlayed", "lastGameResult", "playerCurrentExp", "ranking", "money"};
+    std::set<std::string> written;
+    std::set<int> scopes;
+    for (const auto& w : store.writes) {
+      written.insert(w.key);
+      scopes.insert(w.scope);
+    }
+    int stored = 0;
+    for (const std::string& k : tallyKeys) stored += written.count(k) > 0;
+    std::cout << "tally keys stored when the panel opens: " << stored << " of " << tallyKeys.size() << ", in "
+              << scopes.size() << " write group(s)" << (scopes.count(0) ? " (some outside a transaction)" : "")
+              << "\n";
+    EXPECT_EQ(stored, static_cast<int>(tallyKeys.size()));
+    EXPECT_EQ(scopes.size(), 1u);
+    EXPECT_EQ(scopes.count(0), 0u) << "a write outside the transaction";
+    const bool won = died == TypeTank::Enemy;
+    const int total = 95 + (won ? 100 : 0) + 100;
+    EXPECT_EQ(Pref("money"), total);
+    EXPECT_EQ(Pref("lastGameResult"), won ? 1 : 0);
+    const int exp = Pref("playerCurrentExp"), ranking = Pref("ranking");
+
+    // The animation shows what is stored, at the moments it always did, and writes nothing
+    // more; the coin counter moves once the total row is done.
+    const size_t atOpen = store.writes.size();
+    CanvasController& hud = *CanvasController::instance;
+    Seconds(4);
+    EXPECT_EQ(hud.money->text, "0");
+    for (int i = 0; i < 60 * 4 && !End().ok->activeSelf(); ++i) Frames(1);
+    EXPECT_EQ(hud.money->text, std::to_string(total));
+    EXPECT_EQ(End().total->text, std::to_string(total));
+    EXPECT_EQ(End().totalTotal, total);
+    EXPECT_EQ(End().expText->text, std::string("+").append(std::to_string(exp)).append(" EXP."));
+    const int drawn = won ? ranking - 60 : 60 - ranking;
+    EXPECT_EQ(End().copasText->text, std::string(won ? "+" : "-").append(std::to_string(drawn)));
+    EXPECT_GE(drawn, won ? 30 : 15);
+    EXPECT_LT(drawn, won ? 50 : 35);
+    EXPECT_GE(exp, won ? 35 : 10);
+    EXPECT_LT(exp, won ? 50 : 25);
+    std::set<std::string> later;
+    for (size_t i = atOpen; i < store.writes.size(); ++i) later.insert(store.writes[i].key);
+    for (const std::string& k : tallyKeys) EXPECT_EQ(later.count(k), 0u) << k << " written again as the tally counts";
+    TearDown();
+  }
+}
+
 TEST_F(EndPanel, RowsBelowThirtyShowZeroThenTheirValue) {
   Start();
   Prefs().SetInt("ranking", 10);
