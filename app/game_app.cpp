@@ -108,6 +108,8 @@ int RunApp(const AppOptions& o) {
     so.duels = o.simulate;
     so.seed = o.seed.value_or(1);
     so.soak = o.soak;
+    so.tapEverySeconds = o.tapEvery;
+    so.abilityLevel = o.abilityLevel;
     return RunSimulate(so, std::cout);
   }
   if (!StartFolders(o)) return 1;

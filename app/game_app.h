@@ -10,6 +10,8 @@ struct AppOptions {
   std::string scenario;
   int simulate = 0;
   bool soak = false;
+  double tapEvery = 0;  // --simulate's bot: 0 aims
+  int abilityLevel = 0;
   std::optional<uint64_t> seed;
   std::string dataDir;
   std::string serviceUrl;

@@ -14,6 +14,12 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingFile);
   cli.add_option("--simulate", o.simulate, "Play N whole matches headless with a tapping bot and print a summary")
       ->check(CLI::PositiveNumber);
+  cli.add_option("--tap-every", o.tapEvery,
+                 "With --simulate: the bot taps every this many seconds instead of aiming")
+      ->check(CLI::PositiveNumber);
+  cli.add_option("--ability-level", o.abilityLevel,
+                 "With --simulate: start the profile with every ability at this level")
+      ->check(CLI::Range(0, 25));
   cli.add_flag("--soak", o.soak,
                "With --simulate: buy upgrades and skins between matches and fail when memory grows");
   cli.add_option("--seed", o.seed, "Seed of the random generator");

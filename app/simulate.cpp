@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "core/GameManager.h"
+#include "duel/DuelTuning.h"
 #include "duel/LifeBar.h"
 #include "duel/Tank.h"
 #include "duel/TankEnemy.h"
@@ -30,6 +31,7 @@
 #include "platform/engine/ui.h"
 #include "platform/http/http.h"
 #include "platform/http/scripted_http.h"
+#include "platform/physics/physics.h"
 #include "platform/prefs/prefs.h"
 #include "platform/services/ads.h"
 #include "platform/services/review.h"
@@ -106,6 +108,41 @@ bool PressWhenShown(Component* target, const char* operation, double seconds) {
 
 Component* StartPanel() { return PanelStart::instance.get(); }
 
+// Added after the tanks, so its physics step runs after their drift in every step: notes
+// the first step that finds a tank's collider reaching past the floor rectangle.
+class ArenaWatch : public Component {
+  VT_COMPONENT(ArenaWatch)
+ public:
+  Handle<Tank> you, enemy;
+  glm::vec2 halfFloor{0};
+  std::string escape;  // where both tanks stood
+  double escapedAt = 0;
+
+  void OnPhysics() override {
+    if (!escape.empty() || !you || !enemy) return;
+    if (!Outside(*you) && !Outside(*enemy)) return;
+    escapedAt = Engine::Get().time().time;
+    escape = fmt::format("the player's tank stood at {} and the opponent's at {} (collider radius {}, floor +-{} by +-{})",
+                         Where(*you), Where(*enemy), Radius(*you), halfFloor.x, halfFloor.y);
+  }
+
+ private:
+  static float Radius(Tank& t) {
+    const Collider* c = t.gameObject().Get<Collider>();
+    return c ? c->radius : 0;
+  }
+  bool Outside(Tank& t) const {
+    const glm::vec3 p = t.gameObject().position();
+    const float r = Radius(t);
+    constexpr float kSlack = 1e-3f;
+    return std::abs(p.x) + r > halfFloor.x + kSlack || std::abs(p.z) + r > halfFloor.y + kSlack;
+  }
+  static std::string Where(Tank& t) {
+    const glm::vec3 p = t.gameObject().position();
+    return fmt::format("({:.3f}, {:.3f})", p.x, p.z);
+  }
+};
+
 // The duel from Play to the first death, with the bot's taps.
 void PlayDuel(GameManager& gm, const SimulateOptions& o, DuelSummary& d) {
   Engine& e = Engine::Get();
@@ -118,15 +155,26 @@ void PlayDuel(GameManager& gm, const SimulateOptions& o, DuelSummary& d) {
   double startedAt = -1;
   size_t cueSeen = TheRecorder().cues.size();
   int liveTankContacts = 0, lifeHits = 0;
+  const DuelTuning tuning = LoadDuelTuning();
+  ArenaWatch& watch = e.scene()->Create("arenaWatch").Add<ArenaWatch>();
+  watch.you = Handle<Tank>(you);
+  watch.enemy = Handle<Tank>(static_cast<Tank&>(enemy));
+  watch.halfFloor = {tuning.arenaWidth / 2, tuning.arenaDepth / 2};
+  const Handle<ArenaWatch> watching(watch);
+  double nextTap = 0;
   const int64_t frameCap = static_cast<int64_t>(kFrameCapSeconds * 60);
-  for (int64_t f = 0; f < frameCap && !gm.IsSomeoneDead(); ++f) {
-    if (you.IsAlive() && you.CanShot() && BarrelOnTarget(you, enemy, o.aimToleranceDegrees)) {
+  for (int64_t f = 0; f < frameCap && !gm.IsSomeoneDead() && watching && watching->escape.empty(); ++f) {
+    const bool tap = o.tapEverySeconds > 0
+                         ? startedAt >= 0 && e.time().time + 1e-9 >= nextTap
+                         : you.IsAlive() && you.CanShot() && BarrelOnTarget(you, enemy, o.aimToleranceDegrees);
+    if (tap) {
       const glm::vec2 centre = ScreenSize() * 0.5f;
       TheInput().QueuePointerDown(centre);
       TheInput().QueuePointerUp(centre);
+      nextTap += o.tapEverySeconds;
     }
     e.Frame();
-    if (startedAt < 0 && you.CanShot()) startedAt = e.time().time;
+    if (startedAt < 0 && you.CanShot()) nextTap = startedAt = e.time().time;
     const auto& objects = e.scene()->objects();
     const bool over = gm.IsSomeoneDead();
     for (size_t i = objects.size(); i-- > 0;) {
@@ -146,6 +194,8 @@ void PlayDuel(GameManager& gm, const SimulateOptions& o, DuelSummary& d) {
       if (cues[cueSeen].cue == "PlayHit") ++lifeHits;
   }
   d.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
+  if (watching && !watching->escape.empty())
+    d.escape = fmt::format("{:.3f} s into the duel {}", watching->escapedAt - startedAt, watching->escape);
   d.finished = gm.IsSomeoneDead();
   d.playerWon = d.finished && gm.GetWinnerGame() == TypeTank::Enemy;
   d.seconds = startedAt >= 0 ? e.time().time - startedAt : 0;
@@ -328,6 +378,7 @@ MatchSummary SimulateMatch(const SimulateOptions& o, int index) {
     return m;
   }
   PlayDuel(*gm, o, m.duel);
+  if (!m.duel.escape.empty()) return m;
   if (!m.duel.finished) {
     const LifeBar* you = gm->tankYou->lifeBar.get();
     const LifeBar* foe = gm->tankEnemy->lifeBar.get();
@@ -458,6 +509,11 @@ int RunSimulate(const SimulateOptions& o, std::ostream& out) {
       break;
     }
     const DuelSummary& d = m.duel;
+    if (!d.escape.empty()) {
+      failure = fmt::format("seed {}, match {}: a tank left the arena {}", o.seed, i + 1, d.escape);
+      out << "simulate: " << failure << "\n";
+      break;
+    }
     if (!m.completed) {
       failure = fmt::format("match {} never reached {}", i + 1, m.failure);
       out << "simulate: " << failure << "\n";
@@ -499,8 +555,10 @@ int RunSimulate(const SimulateOptions& o, std::ostream& out) {
   const double loopMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
   const double n = std::max(1, played);
   out << fmt::format(
+      "bot: {}\n"
       "total: {} matches, player won {}, enemy won {}, unfinished {}; mean duel {:.2f} s; dealt {} taken {}; shots {} "
       "criticals {} shield absorbed {}; duel wall {:.1f} ms per match{}; whole loop {:.1f} ms per match\n",
+      o.tapEverySeconds > 0 ? fmt::format("taps every {} s", o.tapEverySeconds) : std::string("aims, then taps"),
       played, won, finished - won, o.duels - finished, seconds / n, dealt, taken, shots, crits, absorbed, wall / n,
       fullLength ? fmt::format(", {:.1f} ms per 60 s duel", wallFull / fullLength) : std::string(), loopMs / n);
 

@@ -2,8 +2,9 @@
 // `vortank --simulate N`: N whole matches headless through the real panels, the way a
 // player goes round the loop: Play on the start panel, the matchmaking reveal and
 // countdown, the duel (the player's tank driven by a bot that taps when its barrel points
-// at the opponent), the end panel's tally, Continue, and the next start screen. A gift
-// offered at a scene start is redeemed. Buttons are pressed as the scenario runner's
+// at the opponent, or at a fixed rate), the end panel's tally, Continue, and the next
+// start screen. A gift offered at a scene start is redeemed. After every physics step of
+// the duel both tanks must stand wholly inside the arena's floor rectangle. Buttons are pressed as the scenario runner's
 // `press` does (only active, enabled ones, through Button::Click).
 #include <cstdint>
 #include <iosfwd>
@@ -21,6 +22,7 @@ struct DuelSummary {
   int criticalsPlayer = 0, criticalsEnemy = 0;
   int shieldAbsorbed = 0;      // hits on a live tank that its shield took
   double wallMs = 0;           // wall time of the duel's frames
+  std::string escape;          // the first physics step that found a tank outside the floor
 };
 
 // What the end panel showed for one match, read from its labels.
@@ -47,6 +49,9 @@ struct SimulateOptions {
   int duels = 1;
   uint64_t seed = 1;
   float aimToleranceDegrees = 12;
+  // Above 0: the bot taps every this many seconds from the start of the duel, wherever the
+  // barrel points, as a player hammering the screen does.
+  double tapEverySeconds = 0;
   // The profile both duellists grow from: every ability at this level, and the player level.
   int abilityLevel = 0;
   int lifeLevel = -1;  // the life ability on its own; -1: as abilityLevel

@@ -58,8 +58,13 @@ void Tank::Shot() {
   const float kick = crit ? 2.5f : 7.5f;
 
   Tweens& tw = scene().tweens();
-  if (GameObject* model = tank3D.get())
-    tw.MoveLocal(*model, model->localPosition + model->forward() / kick, 0.05).ease(Ease::BounceIn);
+  if (GameObject* model = tank3D.get()) {
+    glm::vec3 kickBy = model->forward() / kick;
+    // The kick stops where a wall would: the model is the tank object, collider and all.
+    if (TankMovement* m = tankMovement.get(); m && model == &m->gameObject())
+      kickBy = m->Confined(model->position() + kickBy) - model->position();
+    tw.MoveLocal(*model, model->localPosition + kickBy, 0.05).ease(Ease::BounceIn);
+  }
   if (MeshRenderer* barrel = canyon.get()) {
     GameObject& b = barrel->gameObject();
     tw.MoveLocalZ(b, b.localPosition.z - 0.35f, 0.1);

@@ -178,6 +178,9 @@ TankParts BuildTank(Scene& s, const DuelTuning& t, bool enemy, const Template& b
   rb.useGravity = false;
   auto& move = root.Add<TankMovement>();
   move.constantVelocity = t.tankSpeed;
+  // The floor is centred on the origin; the collider's edge may reach a wall, never pass it.
+  const glm::vec2 reach(t.arenaWidth / 2 - t.tankRadius, t.arenaDepth / 2 - t.tankRadius);
+  move.bounds = {-reach, reach};
   Tank& tank = enemy ? root.Add<TankEnemy>() : root.Add<Tank>();
 
   // The model is the tank object itself: the kick of every shot moves it together with its

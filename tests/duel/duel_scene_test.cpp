@@ -7,6 +7,7 @@
 
 #include "app/simulate.h"
 #include "duel/Bala.h"
+#include "duel/TankMovement.h"
 #include "platform/http/http.h"
 #include "platform/services/ads.h"
 #include "platform/services/review.h"
@@ -55,6 +56,28 @@ TEST(Determinism, SameSeedSameDuel) {
   const uint64_t b = HashedDuel(42);
   EXPECT_EQ(a, b);
   EXPECT_NE(a, HashedDuel(43));
+}
+
+// A shot's kick against a wall stops at the wall, critical (the long kick) or not; along
+// the wall it still moves the tank.
+TEST(Kick, StopsAtTheWallAndStillMovesAlongIt) {
+  for (const bool critical : {false, true}) {
+    SCOPED_TRACE(critical ? "critical" : "normal");
+    GameManager& gm = test::StartGame();
+    Tank& you = *gm.tankYou;
+    GameObject& o = you.gameObject();
+    const float edge = you.tankMovement->bounds.max.x;
+    ASSERT_LT(edge, 5.0f);  // the floor is 10 wide; the collider must not reach past it
+    test::SetFieldOf(you, "nextShotCrit", critical);
+    test::SetFieldOf(you, "canShot", true);
+    o.SetPosition({edge - 0.01f, 0, 0});
+    o.SetLocalEuler({0, 60, 0});  // facing east-north-east: mostly into the east wall
+    const glm::vec3 before = o.position();
+    you.Shot();
+    test::RunFrames(10);
+    EXPECT_LE(o.position().x, edge + 1e-4f);
+    EXPECT_GT(o.position().z - before.z, 0.05f);  // the part along the wall is kept
+  }
 }
 
 TEST(Simulate, DuelsEndAndRepeatBySeed) {

@@ -19,6 +19,19 @@ class TankMovementProbe {
 
 namespace {
 
+// A fresh scene with a tank drifting at speed 2 and an object tagged "wall".
+std::pair<TankMovement*, GameObject*> MovementBesideAWall() {
+  static TankMovement* m = nullptr;
+  static GameObject* wall = nullptr;
+  test::StartScene([](Scene& s) {
+    m = &s.Create("tank").Add<TankMovement>();
+    m->constantVelocity = 2;
+    wall = &s.Create("wall");
+    wall->tag = "wall";
+  });
+  return {m, wall};
+}
+
 TEST(TankMovement, RefactorValueKeepsEachComponentBetweenATenthAndOne) {
   struct Case {
     float in, out;
@@ -55,14 +68,7 @@ TEST(TankMovement, DriftsClampedAndMirrorsAtWalls) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    static TankMovement* m = nullptr;
-    static GameObject* wall = nullptr;
-    test::StartScene([](Scene& s) {
-      m = &s.Create("tank").Add<TankMovement>();
-      m->constantVelocity = 2;
-      wall = &s.Create("wall");
-      wall->tag = "wall";
-    });
+    auto [m, wall] = MovementBesideAWall();
     TankMovementProbe::Direction(*m) = c.direction;
     m->SetActive(c.active);
     if (glm::length(c.wallNormal) > 0) m->OnContact({Handle<GameObject>(*wall), c.wallNormal, {}});
@@ -81,6 +87,44 @@ TEST(TankMovement, DriftsClampedAndMirrorsAtWalls) {
     } else {
       EXPECT_EQ(glm::length(moved), 0);
     }
+  }
+}
+
+// The centre keeps to its rectangle: reaching an edge turns the drift back inside, and a
+// contact from a wall the tank is already leaving (it went past it on a kick, or the edge
+// turned it first) must not send it back into the wall.
+TEST(TankMovement, KeepsToItsBoundsAndNeverTurnsBackIntoAWall) {
+  struct Case {
+    const char* name;
+    glm::vec3 start, direction;
+    glm::vec3 wallNormal;  // zero: no contact
+    glm::vec3 position, after;
+  };
+  const TankMovement::Rect box{{-4, -6}, {4, 6}};
+  const float step = 0.02f * 2;  // one physics step at speed 2
+  const Case cases[] = {
+      {"inside: moves freely", {0, 0, 0}, {0.6f, 0, 0.8f}, {}, {0.6f * step, 0, 0.8f * step}, {0.6f, 0, 0.8f}},
+      {"east edge turns x back", {3.99f, 0, 0}, {0.6f, 0, 0.8f}, {}, {4, 0, 0.8f * step}, {-0.6f, 0, 0.8f}},
+      {"south-west corner turns both", {-3.99f, 0, -5.99f}, {-0.6f, 0, -0.8f}, {}, {-4, 0, -6}, {0.6f, 0, 0.8f}},
+      {"a contact while leaving the wall keeps the direction", {3.5f, 0, 0}, {-0.6f, 0, 0.8f}, {-1, 0, 0},
+       {3.5f - 0.6f * step, 0, 0.8f * step}, {-0.6f, 0, 0.8f}},
+      {"a centre found past an edge comes back to it", {4.3f, 0, 0}, {-0.6f, 0, 0.8f}, {}, {4, 0, 0.8f * step},
+       {-0.6f, 0, 0.8f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [m, wall] = MovementBesideAWall();
+    m->bounds = box;
+    m->gameObject().SetPosition(c.start);
+    TankMovementProbe::Direction(*m) = c.direction;
+    if (glm::length(c.wallNormal) > 0) m->OnContact({Handle<GameObject>(*wall), c.wallNormal, {}});
+    m->OnPhysics();
+    const glm::vec3 p = m->gameObject().position(), d = m->GetCurrentDirection();
+    EXPECT_NEAR(p.x, c.position.x, 1e-5);
+    EXPECT_NEAR(p.z, c.position.z, 1e-5);
+    EXPECT_NEAR(d.x, c.after.x, 1e-5);
+    EXPECT_NEAR(d.z, c.after.z, 1e-5);
+    EXPECT_EQ(m->Confined({9, 1, -9}), glm::vec3(4, 1, -6));
   }
 }
 
