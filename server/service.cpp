@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <functional>
 
 #include "platform/engine/log.h"
 #include "server/query.h"
@@ -138,8 +139,7 @@ int Service::Handle(MHD_Connection* c, Request* req, const char* method) {
     case Route::Name: return reply(200, board_.NameAnswer(req->target.userId));
     case Route::Ranking: return reply(200, board_.RankingAnswer(req->target.userId));
     case Route::Health: return reply(200, "ok\n");
-    case Route::Ready:
-      return store_.Ping() ? reply(200, "ready\n") : reply(503, "database unreachable\n");
+    case Route::Ready: return Ready() ? reply(200, "ready\n") : reply(503, "database unreachable\n");
     case Route::Unknown: break;
   }
   return reply(404, "not found\n");
@@ -196,21 +196,36 @@ bool Service::Start() {
   auto info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
   port_ = info ? info->port : options_.port;
   stopping_ = false;
-  refresher_ = std::thread([this] { RefreshLoop(); });
+  CheckReady();
+  refresher_ = std::thread([this] { Every(options_.refreshMs, [this] { board_.Refresh(); }); });
+  // Apart from the board's reloads, so a long reload does not read as a database that
+  // stopped answering.
+  readyChecker_ = std::thread([this] { Every(options_.readyCheckMs, [this] { CheckReady(); }); });
   Logf("service: listening on {} port {} with {} threads, {} backend", options_.address, port_, threads,
        store_.Backend());
   return true;
 }
 
-void Service::RefreshLoop() {
+void Service::Every(int ms, const std::function<void()>& work) {
   std::unique_lock lock(refreshMutex_);
   while (!stopping_) {
-    refreshWake_.wait_for(lock, std::chrono::milliseconds(options_.refreshMs), [&] { return stopping_; });
+    refreshWake_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopping_; });
     if (stopping_) break;
     lock.unlock();
-    board_.Refresh();
+    work();
     lock.lock();
   }
+}
+
+// A frozen database does not fail a ping, it never answers it: so readiness lapses on its
+// own soon after the last good answer instead of waiting for the ping to fail.
+constexpr auto kReadyGrace = std::chrono::milliseconds(750);
+
+bool Service::Ready() const { return Clock::now().time_since_epoch().count() < readyUntil_.load(std::memory_order_relaxed); }
+
+void Service::CheckReady() {
+  bool ok = store_.Ping();
+  readyUntil_.store(ok ? (Clock::now() + kReadyGrace).time_since_epoch().count() : 0, std::memory_order_relaxed);
 }
 
 void Service::Stop() {
@@ -227,6 +242,7 @@ void Service::Stop() {
   }
   refreshWake_.notify_all();
   if (refresher_.joinable()) refresher_.join();
+  if (readyChecker_.joinable()) readyChecker_.join();
   log_.Flush();
   Logf("service: stopped listening on port {}", port_);
 }

@@ -6,13 +6,14 @@
 //   GET /Vortank/randomName.php?userId=ID  ->  "name|skin"
 //   GET /Vortank/ranking.php?userId=ID     ->  "top list_position/points"
 //   GET /healthz                           ->  200 while the process serves
-//   GET /readyz                            ->  200 when the database answers, else 503
+//   GET /readyz                            ->  200 while the database answers, else 503
 //
 // Unknown paths answer 404, other methods 405, a bad userId 400, too many requests from
 // one address 429 with Retry-After; all with a short plain-text body.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,6 +40,7 @@ struct ServiceOptions {
   double rateLimit = 50;            // requests per second per address; 0 switches it off
   double rateBurst = 100;
   int refreshMs = 500;              // how often the store's revision is checked
+  int readyCheckMs = 250;           // how often the database is asked whether it answers
   int drainMs = 5000;               // how long Stop() waits for requests in flight
 };
 
@@ -52,6 +54,9 @@ class Service {
   // Listens and serves; false (with a log line) when the address cannot be bound.
   bool Start();
   uint16_t Port() const { return port_; }
+  // The database answered within the last 750 ms. Kept by a checker thread, so a hung
+  // database never holds a request thread.
+  bool Ready() const;
   // Stops accepting, lets requests in flight finish (up to drainMs), then closes.
   void Stop();
 
@@ -62,7 +67,9 @@ class Service {
   void End(Request* request);
 
  private:
-  void RefreshLoop();
+  // Runs `work` every `ms` until Stop().
+  void Every(int ms, const std::function<void()>& work);
+  void CheckReady();
 
   Board& board_;
   Store& store_;
@@ -76,6 +83,8 @@ class Service {
   std::condition_variable refreshWake_;
   bool stopping_ = false;
   std::thread refresher_;
+  std::thread readyChecker_;
+  std::atomic<int64_t> readyUntil_{0};  // steady-clock nanoseconds
 };
 
 }  // namespace vt::server

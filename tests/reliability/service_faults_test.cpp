@@ -76,6 +76,16 @@ pid_t HoldLocked(const std::string& shm) {
   return pid;
 }
 
+// Readiness is checked a few times a second, apart from the requests: it turns soon
+// after the database does, not on the very next request.
+bool ReadyzTurns(uint16_t port, int status) {
+  for (int i = 0; i < 100; ++i) {
+    if (Get(port, "/readyz").status == status) return true;
+    usleep(50000);
+  }
+  return false;
+}
+
 class ServiceFaults : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -114,7 +124,7 @@ TEST_F(ServiceFaults, ALockedDatabaseIsReported503AndTheGameStillServedThenRecov
 
   pid_t holder = HoldLocked(Database() + "-shm");
   ASSERT_GT(holder, 0);
-  EXPECT_EQ(Get(Port(), "/readyz").status, 503);
+  EXPECT_TRUE(ReadyzTurns(Port(), 503));
   auto during = Get(Port(), "/Vortank/ranking.php?userId=p-3");
   EXPECT_EQ(during.status, 200) << "the game's answers come from the cached board";
   EXPECT_EQ(during.body, ranking);
@@ -122,7 +132,7 @@ TEST_F(ServiceFaults, ALockedDatabaseIsReported503AndTheGameStillServedThenRecov
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
 
-  EXPECT_EQ(Get(Port(), "/readyz").status, 200);
+  EXPECT_TRUE(ReadyzTurns(Port(), 200));
   EXPECT_EQ(store_->SetPoints("p-3", 999), SetResult::Done);
   EXPECT_TRUE(board_->Refresh());
   EXPECT_NE(Get(Port(), "/Vortank/ranking.php?userId=p-3").body, ranking) << "the new points are served";
@@ -139,17 +149,17 @@ TEST_F(ServiceFaults, ARemovedDatabaseFileKeepsTheAnswersAndIsNotReady) {
     EXPECT_EQ(r.body, ranking);
     EXPECT_EQ(Get(Port(), "/Vortank/randomName.php?userId=p-3").status, 200);
   }
-  EXPECT_EQ(Get(Port(), "/readyz").status, 503);
+  EXPECT_TRUE(ReadyzTurns(Port(), 503));
 }
 
 // A file moved away and back (an operator's restore): not ready while it is gone, ready again after.
 TEST_F(ServiceFaults, ADatabaseFileMovedAwayAndBackRecovers) {
   EXPECT_EQ(Get(Port(), "/readyz").status, 200);
   fs::rename(Database(), Database() + ".aside");
-  EXPECT_EQ(Get(Port(), "/readyz").status, 503);
+  EXPECT_TRUE(ReadyzTurns(Port(), 503));
   EXPECT_EQ(Get(Port(), "/Vortank/ranking.php?userId=p-3").status, 200);
   fs::rename(Database() + ".aside", Database());
-  EXPECT_EQ(Get(Port(), "/readyz").status, 200);
+  EXPECT_TRUE(ReadyzTurns(Port(), 200));
 }
 
 // One request on its own connection: what came back, told apart from "never accepted".

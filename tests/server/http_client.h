@@ -11,11 +11,14 @@ struct HttpReply {
   std::string head, body;
 };
 
-// Sends `raw` on a fresh connection and reads until the server closes it.
-HttpReply SendRaw(uint16_t port, const std::string& raw);
+// Sends `raw` on a fresh connection and reads until the server closes it; no answer
+// within `timeoutMs` reads as status 0.
+HttpReply SendRaw(uint16_t port, const std::string& raw, int timeoutMs = 30000);
 // GET `target` with "Connection: close".
-HttpReply Get(uint16_t port, const std::string& target);
+HttpReply Get(uint16_t port, const std::string& target, int timeoutMs = 30000);
 // A connected socket, for half-open connections; -1 on failure.
-int Connect(uint16_t port);
+int Connect(uint16_t port, int timeoutMs = 30000);
+// Splits what a server sent into status, head and body (status 0 when it is no reply).
+HttpReply ParseReply(const std::string& all);
 
 }  // namespace vt::server::testing
