@@ -1,9 +1,12 @@
 #include "server/board.h"
 
 #include <fmt/format.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
+#include <shared_mutex>
 
 #include "platform/engine/log.h"
 #include "server/names.h"
@@ -11,7 +14,52 @@
 namespace vt::server {
 namespace {
 
-std::atomic<uint64_t> gNextBoardId{1};
+struct Entry {
+  std::string id, name, skin;
+  int32_t points = 0;
+};
+
+// Most points first, then by id: the order of the top list.
+bool Before(const Entry& a, const Entry& b) { return a.points != b.points ? a.points > b.points : a.id < b.id; }
+
+// Player slots by id, open addressing over the entries' own ids, so no id is stored twice.
+class SlotIndex {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  uint32_t Find(const std::deque<Entry>& entries, std::string_view id) const {
+    if (table_.empty()) return kNone;
+    for (size_t i = Hash(id) & mask_;; i = (i + 1) & mask_) {
+      uint32_t s = table_[i];
+      if (s == kNone) return kNone;
+      if (entries[s].id == id) return s;
+    }
+  }
+  // True when `more` insertions need a bigger table.
+  bool NeedsRoom(size_t more) const { return (used_ + more) * 10 >= table_.size() * 7; }
+  // A table sized for the entries plus `more`, filled with the entries.
+  static SlotIndex Sized(const std::deque<Entry>& entries, size_t more) {
+    SlotIndex out;
+    size_t cap = 16;
+    while ((entries.size() + more) * 10 >= cap * 7) cap *= 2;
+    out.table_.assign(cap, kNone);
+    out.mask_ = cap - 1;
+    for (size_t s = 0; s < entries.size(); ++s) out.Insert(entries, static_cast<uint32_t>(s));
+    return out;
+  }
+  void Insert(const std::deque<Entry>& entries, uint32_t slot) {
+    size_t i = Hash(entries[slot].id) & mask_;
+    while (table_[i] != kNone) i = (i + 1) & mask_;
+    table_[i] = slot;
+    ++used_;
+  }
+
+ private:
+  static size_t Hash(std::string_view id) { return std::hash<std::string_view>{}(id); }
+  std::vector<uint32_t> table_;
+  size_t mask_ = 0;
+  size_t used_ = 0;
+};
 
 }  // namespace
 
@@ -20,36 +68,113 @@ std::mt19937_64& ThreadRng() {
   return rng;
 }
 
-Board::Board(Store& store, std::vector<std::string> skins, size_t topSize)
-    : store_(store), skins_(std::move(skins)), topSize_(topSize), id_(gNextBoardId++) {
-  assert(!skins_.empty() && "the skin catalogue always holds at least \"base\"");
-  snap_ = Build(-1, {});
+RwLock::RwLock() {
+  pthread_rwlockattr_t attr;
+  pthread_rwlockattr_init(&attr);
+  pthread_rwlockattr_setkind_np(&attr, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+  pthread_rwlock_init(&lock_, &attr);
+  pthread_rwlockattr_destroy(&attr);
 }
 
+RwLock::~RwLock() { pthread_rwlock_destroy(&lock_); }
+
+struct Board::State {
+  int64_t revision = -1;
+  std::deque<Entry> entries;  // in arrival order; a deque grows without moving them
+  SlotIndex index;
+  std::vector<int32_t> sorted;  // every player's points, most first
+  std::vector<RankedPlayer> top;  // the first max(topSize, kTopKept) players
+  std::string topList;  // "entry-entry-...", then "_"
+};
+
+Board::Board(Store& store, std::vector<std::string> skins, size_t topSize, size_t pageRows)
+    : store_(store),
+      skins_(std::move(skins)),
+      topSize_(topSize),
+      pageRows_(std::max<size_t>(1, pageRows)),
+      state_(std::make_unique<State>()) {
+  assert(!skins_.empty() && "the skin catalogue always holds at least \"base\"");
+  RebuildTop(*state_, false);
+}
+
+Board::~Board() = default;
+
 int64_t Board::Revision() {
-  std::lock_guard lock(mutex_);
-  return snap_->revision;
+  std::shared_lock lock(lock_);
+  return state_->revision;
+}
+
+size_t Board::Players() {
+  std::shared_lock lock(lock_);
+  return state_->entries.size();
 }
 
 bool Board::Refresh(bool force) {
+  std::lock_guard refreshing(refreshMutex_);
+  // Read the revision before the rows: a write landing in between is applied now or on
+  // the next refresh, never lost.
   auto revision = store_.Revision();
   if (!revision) return false;
-  std::lock_guard lock(mutex_);
-  if (!force && *revision == snap_->revision) return true;
-  // Read the revision before the rows: a write landing in between only makes the next
-  // refresh load again, never hides a change.
-  auto players = store_.LoadRanked();
-  if (!players) return false;
-  snap_ = Build(*revision, std::move(*players));
-  generation_.fetch_add(1, std::memory_order_release);
+  State& current = *state_;
+  bool whole = force || *revision < current.revision;
+  if (!whole) {
+    if (*revision == current.revision) return true;
+    size_t applied = 0;
+    if (!ApplyChanges(current, current.revision, *revision, true, &applied)) return false;
+    if (applied > 0) return true;
+    // The revision moved but no row says so: written by something that does not mark
+    // its rows. Only a full read can catch that up.
+    Logf("service: revision moved from {} to {} with no player marked; reading all players again", current.revision,
+         *revision);
+  }
+  // A whole new view beside the current one, which serves until it is complete: the only
+  // moment two views exist.
+  auto fresh = std::make_unique<State>();
+  size_t applied = 0;
+  // Every row, whatever revision it carries: after a restore or a hand edit the rows and
+  // the revision need not agree.
+  if (!ApplyChanges(*fresh, INT64_MIN, INT64_MAX, false, &applied)) return false;
+  fresh->revision = *revision;
+  {
+    std::lock_guard lock(lock_);
+    state_.swap(fresh);
+  }
+  fresh.reset();
+  malloc_trim(0);
   return true;
 }
 
-std::shared_ptr<const Snapshot> Board::Build(int64_t revision, std::vector<Player> players) const {
-  auto s = std::make_shared<Snapshot>();
-  s->revision = revision;
+bool Board::ApplyChanges(State& state, int64_t since, int64_t upTo, bool published, size_t* applied) {
+  int64_t fromRevision = since;
+  std::optional<std::string> fromId;
+  // A big import is applied in pages, so neither the rows in flight nor the time readers
+  // wait grow with its size.
+  for (;;) {
+    auto rows = store_.LoadChanged(upTo, fromRevision, fromId, pageRows_);
+    if (!rows) return false;
+    if (rows->empty()) break;
+    fromRevision = rows->back().revision;
+    fromId = rows->back().player.id;
+    bool last = rows->size() < pageRows_;
+    std::vector<Player> page;
+    page.reserve(rows->size());
+    for (auto& r : *rows) page.push_back(std::move(r.player));
+    rows.reset();
+    *applied += page.size();
+    Apply(state, std::move(page), published);
+    if (last) break;
+  }
+  if (!published) std::sort(state.sorted.begin(), state.sorted.end(), std::greater<>());
+  RebuildTop(state, published);
+  std::unique_lock lock(lock_, std::defer_lock);
+  if (published) lock.lock();
+  state.revision = upTo;
+  return true;
+}
+
+void Board::Apply(State& state, std::vector<Player> page, bool published) {
   size_t repaired = 0;
-  for (auto& p : players) {
+  for (auto& p : page) {
     // Rows may have been written by hand; what goes out must still parse.
     auto name = CleanName(p.name);
     if (!name || *name != p.name || !IsAnswerToken(p.skin) || p.points < 0) ++repaired;
@@ -57,57 +182,119 @@ std::shared_ptr<const Snapshot> Board::Build(int64_t revision, std::vector<Playe
     p.name = name ? *name : "Player";
     if (!IsAnswerToken(p.skin)) p.skin = "base";
   }
-  if (repaired) Logf("service: {} stored players had names or skins unfit for an answer, sent repaired", repaired);
-  s->players = std::move(players);
-  s->index.reserve(s->players.size());
-  for (size_t i = 0; i < s->players.size(); ++i) s->index.emplace(s->players[i].id, i);
+  if (repaired)
+    Logf("service: {} stored players had names or skins unfit for an answer, sent repaired", repaired);
 
-  // Always at least two entries, so the body holds a '-' and the game takes it as a
-  // ranking even with a single player; empty entries leave the game's placeholders.
-  size_t entries = std::max<size_t>(topSize_, 2);
-  for (size_t k = 0; k < entries; ++k) {
-    if (k) s->topList += '-';
-    if (k < s->players.size()) {
-      const Player& p = s->players[k];
-      s->topList += fmt::format("{}|{}|{}", p.name, p.points, p.skin);
-    }
+  // Everything that needs no lock is prepared first: only this thread changes the state,
+  // so reading it here is safe while workers read too.
+  std::vector<uint32_t> slots(page.size());
+  std::vector<int32_t> removed, added;
+  size_t inserts = 0;
+  for (size_t i = 0; i < page.size(); ++i) {
+    slots[i] = state.index.Find(state.entries, page[i].id);
+    if (slots[i] == SlotIndex::kNone) ++inserts;
+    else removed.push_back(state.entries[slots[i]].points);
+    added.push_back(page[i].points);
   }
-  s->topList += '_';
-  return s;
+  std::vector<int32_t> sorted;
+  if (published) {
+    // The new points list is merged beside the old one: the old points of the changed
+    // players out, their new points in.
+    std::sort(removed.begin(), removed.end(), std::greater<>());
+    std::sort(added.begin(), added.end(), std::greater<>());
+    sorted.reserve(state.sorted.size() + inserts);
+    auto r = removed.begin();
+    auto a = added.begin();
+    for (int32_t v : state.sorted) {
+      while (r != removed.end() && *r > v) ++r;  // cannot happen unless the list is off
+      if (r != removed.end() && *r == v) {
+        ++r;
+        continue;
+      }
+      while (a != added.end() && *a >= v) sorted.push_back(*a++);
+      sorted.push_back(v);
+    }
+    sorted.insert(sorted.end(), a, added.end());
+  }
+  std::optional<SlotIndex> grown;
+  if (state.index.NeedsRoom(inserts)) grown = SlotIndex::Sized(state.entries, inserts);
+
+  std::unique_lock lock(lock_, std::defer_lock);
+  if (published) lock.lock();
+  if (grown) state.index = std::move(*grown);
+  for (size_t i = 0; i < page.size(); ++i) {
+    Player& p = page[i];
+    if (slots[i] != SlotIndex::kNone) {
+      Entry& e = state.entries[slots[i]];
+      e.name = std::move(p.name);
+      e.skin = std::move(p.skin);
+      e.points = p.points;
+      continue;
+    }
+    state.entries.push_back({std::move(p.id), std::move(p.name), std::move(p.skin), p.points});
+    state.index.Insert(state.entries, static_cast<uint32_t>(state.entries.size() - 1));
+  }
+  if (published) state.sorted.swap(sorted);
+  else state.sorted.insert(state.sorted.end(), added.begin(), added.end());  // sorted once at the end
+  if (published) lock.unlock();
+  // `sorted` now holds the old list and goes here, outside the lock.
 }
 
-const Snapshot& Board::Current() {
-  struct Local {
-    uint64_t board = 0;
-    uint64_t generation = 0;
-    std::shared_ptr<const Snapshot> snap;
-  };
-  // Each worker keeps its own reference, so readers share no counter and take no lock
-  // until a reload bumps the generation.
-  thread_local Local local;
-  uint64_t g = generation_.load(std::memory_order_acquire);
-  if (local.board != id_ || local.generation != g || !local.snap) {
-    std::lock_guard lock(mutex_);
-    local.snap = snap_;
-    local.generation = generation_.load(std::memory_order_acquire);
-    local.board = id_;
+void Board::RebuildTop(State& state, bool published) {
+  size_t keep = std::max(topSize_, kTopKept);
+  // The first `keep` entries by a bounded heap: one pass, no copy of the board.
+  std::vector<const Entry*> heap;
+  heap.reserve(keep + 1);
+  auto worse = [](const Entry* a, const Entry* b) { return Before(*a, *b); };  // heap top = worst kept
+  for (const Entry& e : state.entries) {
+    if (heap.size() == keep && !Before(e, *heap.front())) continue;
+    heap.push_back(&e);
+    std::push_heap(heap.begin(), heap.end(), worse);
+    if (heap.size() > keep) {
+      std::pop_heap(heap.begin(), heap.end(), worse);
+      heap.pop_back();
+    }
   }
-  return *local.snap;
+  std::sort_heap(heap.begin(), heap.end(), worse);
+
+  std::vector<RankedPlayer> top;
+  top.reserve(heap.size());
+  for (size_t i = 0; i < heap.size(); ++i) {
+    const Entry& e = *heap[i];
+    int64_t rank = i > 0 && top.back().points == e.points ? top.back().rank : static_cast<int64_t>(i) + 1;
+    top.push_back({rank, e.name, e.points, e.skin});
+  }
+  // Always at least two entries, so the body holds a '-' and the game takes it as a
+  // ranking even with a single player; empty entries leave the game's placeholders.
+  std::string list;
+  size_t entries = std::max<size_t>(topSize_, 2);
+  for (size_t k = 0; k < entries; ++k) {
+    if (k) list += '-';
+    if (k < top.size()) list += fmt::format("{}|{}|{}", top[k].name, top[k].points, top[k].skin);
+  }
+  list += '_';
+
+  std::unique_lock lock(lock_, std::defer_lock);
+  if (published) lock.lock();
+  state.top.swap(top);
+  state.topList.swap(list);
 }
 
 std::string Board::NameAnswer(std::string_view userId) {
-  const Snapshot& s = Current();
   auto& rng = ThreadRng();
-  size_t n = s.players.size();
-  auto self = userId.empty() ? s.index.end() : s.index.find(std::string(userId));
-  size_t others = n - (self != s.index.end() ? 1 : 0);
+  std::shared_lock lock(lock_);
+  const State& s = *state_;
+  size_t n = s.entries.size();
+  uint32_t self = userId.empty() ? SlotIndex::kNone : s.index.Find(s.entries, userId);
+  size_t others = n - (self != SlotIndex::kNone ? 1 : 0);
   if (others == 0) {
+    lock.unlock();
     const auto& skin = skins_[std::uniform_int_distribution<size_t>(0, skins_.size() - 1)(rng)];
     return GenerateName(rng) + "|" + skin + "\n";
   }
   size_t pick = std::uniform_int_distribution<size_t>(0, others - 1)(rng);
-  if (self != s.index.end() && pick >= self->second) ++pick;
-  const Player& p = s.players[pick];
+  if (self != SlotIndex::kNone && pick >= self) ++pick;
+  const Entry& p = s.entries[pick];
   std::string out;
   out.reserve(p.name.size() + p.skin.size() + 2);
   out += p.name;
@@ -118,22 +305,28 @@ std::string Board::NameAnswer(std::string_view userId) {
 }
 
 std::string Board::RankingAnswer(std::string_view userId) {
-  const Snapshot& s = Current();
+  std::shared_lock lock(lock_);
+  const State& s = *state_;
   std::string out;
   out.reserve(s.topList.size() + 24);
   out += s.topList;
-  auto self = userId.empty() ? s.index.end() : s.index.find(std::string(userId));
-  if (self == s.index.end()) {
+  uint32_t self = userId.empty() ? SlotIndex::kNone : s.index.Find(s.entries, userId);
+  if (self == SlotIndex::kNone) {
     out += "-/\n";
     return out;
   }
-  int32_t points = s.players[self->second].points;
+  int32_t points = s.entries[self].points;
   // Equal points share a place: the position is one more than the number of players
   // with more points.
-  auto better = std::partition_point(s.players.begin(), s.players.end(),
-                                     [&](const Player& p) { return p.points > points; });
-  out += fmt::format("{}/{}\n", (better - s.players.begin()) + 1, points);
+  auto better = std::lower_bound(s.sorted.begin(), s.sorted.end(), points, std::greater<>());
+  out += fmt::format("{}/{}\n", (better - s.sorted.begin()) + 1, points);
   return out;
+}
+
+std::vector<RankedPlayer> Board::Top(size_t limit) {
+  std::shared_lock lock(lock_);
+  const auto& top = state_->top;
+  return {top.begin(), top.begin() + static_cast<std::ptrdiff_t>(std::min(limit, top.size()))};
 }
 
 }  // namespace vt::server

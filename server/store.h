@@ -21,6 +21,12 @@ struct Player {
   bool operator==(const Player&) const = default;
 };
 
+// A player as read back with the revision of its last write.
+struct ChangedPlayer {
+  Player player;
+  int64_t revision = 0;
+};
+
 enum class SetResult { Done, UnknownPlayer, Failed };
 
 class Store {
@@ -35,7 +41,13 @@ class Store {
   // Every player, most points first, ties by id.
   virtual std::optional<std::vector<Player>> LoadRanked() = 0;
   virtual std::optional<int64_t> Count() = 0;
-  // Inserts or replaces by id, all or nothing.
+  // Players last written at a revision above `fromRevision` (or equal to it with an id
+  // above `*fromId`, to resume after the last row of a page) and at most `upTo`, in
+  // (revision, id) order, at most `limit` of them.
+  virtual std::optional<std::vector<ChangedPlayer>> LoadChanged(int64_t upTo, int64_t fromRevision,
+                                                                const std::optional<std::string>& fromId,
+                                                                size_t limit) = 0;
+  // Inserts or replaces by id, all or nothing, and marks the rows with the new revision.
   virtual bool Upsert(std::span<const Player> players) = 0;
   virtual SetResult SetPoints(std::string_view id, int32_t points) = 0;
 };

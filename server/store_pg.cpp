@@ -10,12 +10,19 @@
 namespace vt::server {
 namespace {
 
+// Each row carries the revision of its last write, so a reader applies only the rows
+// written since the revision it has seen; older tables gain the column (every row at 0).
 const char* kSchema =
     "CREATE TABLE IF NOT EXISTS vt_players (id TEXT PRIMARY KEY, name TEXT NOT NULL,"
-    " points INTEGER NOT NULL, skin TEXT NOT NULL);"
+    " points INTEGER NOT NULL, skin TEXT NOT NULL, revision BIGINT NOT NULL DEFAULT 0);"
+    "ALTER TABLE vt_players ADD COLUMN IF NOT EXISTS revision BIGINT NOT NULL DEFAULT 0;"
     "CREATE INDEX IF NOT EXISTS vt_players_points ON vt_players (points DESC, id);"
+    "CREATE INDEX IF NOT EXISTS vt_players_revision ON vt_players (revision, id);"
     "CREATE TABLE IF NOT EXISTS vt_meta (key TEXT PRIMARY KEY, value BIGINT NOT NULL);"
     "INSERT INTO vt_meta (key, value) VALUES ('revision', 0) ON CONFLICT DO NOTHING;";
+// Taken first in every write: the row lock on the revision orders the writers, so a
+// reader that sees revision R also sees every row marked R or below.
+const char* kBumpRevision = "UPDATE vt_meta SET value = value + 1 WHERE key = 'revision' RETURNING value";
 
 // An arbitrary key: instances starting together take turns creating the schema, since
 // CREATE ... IF NOT EXISTS alone races on the catalogue.
@@ -56,6 +63,8 @@ class PostgresStore final : public Store {
         Logf("service: postgres cannot connect: {}", Oneline(c->pg ? PQerrorMessage(c->pg) : "out of memory"));
         return false;
       }
+      // Notices ("relation already exists, skipping") would go to standard error.
+      PQsetNoticeProcessor(c->pg, [](void*, const char*) {}, nullptr);
       if (i == 0) {
         bool ok = Exec(*c, kSchemaLock, "create schema") && Exec(*c, kSchema, "create schema");
         Exec(*c, kSchemaUnlock, "create schema");
@@ -99,22 +108,47 @@ class PostgresStore final : public Store {
     return std::stoll(r.Text(0, 0));
   }
 
+  std::optional<std::vector<ChangedPlayer>> LoadChanged(int64_t upTo, int64_t fromRevision,
+                                                        const std::optional<std::string>& fromId,
+                                                        size_t limit) override {
+    auto c = Take();
+    std::string from = std::to_string(fromRevision), to = std::to_string(upTo), n = std::to_string(limit);
+    const char* values[] = {from.c_str(), to.c_str(), n.c_str(), fromId ? fromId->c_str() : nullptr};
+    Result r(PQexecParams(c->pg,
+                          fromId ? "SELECT id, name, points, skin, revision FROM vt_players"
+                                   " WHERE (revision, id) > ($1::bigint, $4) AND revision <= $2::bigint"
+                                   " ORDER BY revision, id LIMIT $3::bigint"
+                                 : "SELECT id, name, points, skin, revision FROM vt_players"
+                                   " WHERE revision > $1::bigint AND revision <= $2::bigint"
+                                   " ORDER BY revision, id LIMIT $3::bigint",
+                          fromId ? 4 : 3, nullptr, values, nullptr, nullptr, 0));
+    if (!r.Ok()) return Fail(*c, "load changed players"), std::nullopt;
+    std::vector<ChangedPlayer> out;
+    out.reserve(r.Rows());
+    for (int i = 0; i < r.Rows(); ++i)
+      out.push_back({{r.Text(i, 0), r.Text(i, 1), static_cast<int32_t>(std::stol(r.Text(i, 2))), r.Text(i, 3)},
+                     std::stoll(r.Text(i, 4))});
+    return out;
+  }
+
   bool Upsert(std::span<const Player> players) override {
     auto c = Take();
     if (!Exec(*c, "BEGIN", "upsert")) return false;
-    bool ok = true;
+    Result bumped(PQexec(c->pg, kBumpRevision));
+    bool ok = bumped.Ok() && bumped.Rows() == 1;
+    std::string revision = ok ? bumped.Text(0, 0) : "";
     for (size_t i = 0; ok && i < players.size(); ++i) {
       const Player& p = players[i];
       std::string points = std::to_string(p.points);
-      const char* values[] = {p.id.c_str(), p.name.c_str(), points.c_str(), p.skin.c_str()};
+      const char* values[] = {p.id.c_str(), p.name.c_str(), points.c_str(), p.skin.c_str(), revision.c_str()};
       Result r(PQexecParams(c->pg,
-                            "INSERT INTO vt_players (id, name, points, skin) VALUES ($1, $2, $3::integer, $4)"
+                            "INSERT INTO vt_players (id, name, points, skin, revision)"
+                            " VALUES ($1, $2, $3::integer, $4, $5::bigint)"
                             " ON CONFLICT (id) DO UPDATE SET name = excluded.name, points = excluded.points,"
-                            " skin = excluded.skin",
-                            4, nullptr, values, nullptr, nullptr, 0));
+                            " skin = excluded.skin, revision = excluded.revision",
+                            5, nullptr, values, nullptr, nullptr, 0));
       ok = r.Ok();
     }
-    ok = ok && Exec(*c, "UPDATE vt_meta SET value = value + 1 WHERE key = 'revision'", "upsert");
     if (!ok) {
       Fail(*c, "upsert");
       Exec(*c, "ROLLBACK", "upsert");
@@ -127,11 +161,13 @@ class PostgresStore final : public Store {
     auto c = Take();
     std::string sid(id), spoints = std::to_string(points);
     const char* values[] = {spoints.c_str(), sid.c_str()};
-    // One statement, so the revision moves only when a row did.
+    // One statement, so the revision moves only when a row did; the revision row is
+    // locked (and so the writers ordered) before the player row takes its number.
     Result r(PQexecParams(c->pg,
-                          "WITH changed AS (UPDATE vt_players SET points = $1::integer WHERE id = $2 RETURNING id)"
-                          " UPDATE vt_meta SET value = value + 1 WHERE key = 'revision'"
-                          " AND EXISTS (SELECT 1 FROM changed) RETURNING value",
+                          "WITH bumped AS (UPDATE vt_meta SET value = value + 1 WHERE key = 'revision'"
+                          " AND EXISTS (SELECT 1 FROM vt_players WHERE id = $2) RETURNING value)"
+                          " UPDATE vt_players SET points = $1::integer, revision = (SELECT value FROM bumped)"
+                          " WHERE id = $2 AND EXISTS (SELECT 1 FROM bumped) RETURNING id",
                           2, nullptr, values, nullptr, nullptr, 0));
     if (!r.Ok()) return Fail(*c, "set points"), SetResult::Failed;
     return r.Rows() > 0 ? SetResult::Done : SetResult::UnknownPlayer;

@@ -11,12 +11,18 @@
 namespace vt::server {
 namespace {
 
+// Each row carries the revision of its last write, so a reader applies only the rows
+// written since the revision it has seen.
 const char* kSchema =
     "CREATE TABLE IF NOT EXISTS vt_players (id TEXT PRIMARY KEY, name TEXT NOT NULL,"
-    " points INTEGER NOT NULL, skin TEXT NOT NULL);"
+    " points INTEGER NOT NULL, skin TEXT NOT NULL, revision INTEGER NOT NULL DEFAULT 0);"
     "CREATE INDEX IF NOT EXISTS vt_players_points ON vt_players (points DESC, id);"
     "CREATE TABLE IF NOT EXISTS vt_meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
     "INSERT INTO vt_meta (key, value) VALUES ('revision', 0) ON CONFLICT DO NOTHING;";
+// Tables made before rows carried their revision gain the column (every row at 0).
+const char* kAddRevision = "ALTER TABLE vt_players ADD COLUMN revision INTEGER NOT NULL DEFAULT 0";
+const char* kRevisionIndex = "CREATE INDEX IF NOT EXISTS vt_players_revision ON vt_players (revision, id)";
+const char* kBumpRevision = "UPDATE vt_meta SET value = value + 1 WHERE key = 'revision' RETURNING value";
 
 struct Conn {
   sqlite3* db = nullptr;
@@ -65,7 +71,7 @@ class SqliteStore final : public Store {
       // "database is locked" instead of waiting their turn.
       sqlite3_busy_timeout(c->db, o.busyTimeoutMs);
       if (!Exec(*c, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", "open")) return false;
-      if (i == 0 && !Exec(*c, kSchema, "create schema")) return false;
+      if (i == 0 && !CreateSchema(*c)) return false;
       pool_.Add(std::move(c));
     }
     struct stat st {};
@@ -119,23 +125,46 @@ class SqliteStore final : public Store {
     return s.Int(0);
   }
 
+  std::optional<std::vector<ChangedPlayer>> LoadChanged(int64_t upTo, int64_t fromRevision,
+                                                        const std::optional<std::string>& fromId,
+                                                        size_t limit) override {
+    auto c = pool_.Take();
+    Stmt s(c->db, fromId ? "SELECT id, name, points, skin, revision FROM vt_players"
+                           " WHERE (revision, id) > (?1, ?2) AND revision <= ?3 ORDER BY revision, id LIMIT ?4"
+                         : "SELECT id, name, points, skin, revision FROM vt_players"
+                           " WHERE revision > ?1 AND revision <= ?3 ORDER BY revision, id LIMIT ?4");
+    if (!s) return Fail(*c, "load changed players"), std::nullopt;
+    s.Bind(1, fromRevision);
+    if (fromId) s.Bind(2, *fromId);
+    s.Bind(3, upTo);
+    s.Bind(4, static_cast<int64_t>(limit));
+    std::vector<ChangedPlayer> out;
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW)
+      out.push_back({{s.Text(0), s.Text(1), static_cast<int32_t>(s.Int(2)), s.Text(3)}, s.Int(4)});
+    if (rc != SQLITE_DONE) return Fail(*c, "load changed players"), std::nullopt;
+    return out;
+  }
+
   bool Upsert(std::span<const Player> players) override {
     auto c = pool_.Take();
     if (!Exec(*c, "BEGIN IMMEDIATE", "upsert")) return false;
+    auto revision = BumpRevision(*c);
     Stmt s(c->db,
-           "INSERT INTO vt_players (id, name, points, skin) VALUES (?1, ?2, ?3, ?4)"
-           " ON CONFLICT (id) DO UPDATE SET name = excluded.name, points = excluded.points, skin = excluded.skin");
-    bool ok = static_cast<bool>(s);
+           "INSERT INTO vt_players (id, name, points, skin, revision) VALUES (?1, ?2, ?3, ?4, ?5)"
+           " ON CONFLICT (id) DO UPDATE SET name = excluded.name, points = excluded.points, skin = excluded.skin,"
+           " revision = excluded.revision");
+    bool ok = revision && static_cast<bool>(s);
     for (size_t i = 0; ok && i < players.size(); ++i) {
       const Player& p = players[i];
       s.Bind(1, p.id);
       s.Bind(2, p.name);
       s.Bind(3, static_cast<int64_t>(p.points));
       s.Bind(4, p.skin);
+      s.Bind(5, *revision);
       ok = s.Step() == SQLITE_DONE;
       s.Reset();
     }
-    ok = ok && Exec(*c, "UPDATE vt_meta SET value = value + 1 WHERE key = 'revision'", "upsert");
     if (!ok) {
       Fail(*c, "upsert");
       Exec(*c, "ROLLBACK", "upsert");
@@ -147,25 +176,41 @@ class SqliteStore final : public Store {
   SetResult SetPoints(std::string_view id, int32_t points) override {
     auto c = pool_.Take();
     if (!Exec(*c, "BEGIN IMMEDIATE", "set points")) return SetResult::Failed;
-    Stmt s(c->db, "UPDATE vt_players SET points = ?1 WHERE id = ?2");
-    bool ok = static_cast<bool>(s);
+    // The revision moves first so the row can carry it; nothing changed rolls it back.
+    auto revision = BumpRevision(*c);
+    Stmt s(c->db, "UPDATE vt_players SET points = ?1, revision = ?3 WHERE id = ?2");
+    bool ok = revision && static_cast<bool>(s);
     if (ok) {
       s.Bind(1, static_cast<int64_t>(points));
       s.Bind(2, id);
+      s.Bind(3, *revision);
       ok = s.Step() == SQLITE_DONE;
     }
     bool found = ok && sqlite3_changes(c->db) > 0;
-    ok = ok && (!found || Exec(*c, "UPDATE vt_meta SET value = value + 1 WHERE key = 'revision'", "set points"));
-    if (!ok) {
-      Fail(*c, "set points");
+    if (!ok || !found) {
+      if (!ok) Fail(*c, "set points");
       Exec(*c, "ROLLBACK", "set points");
-      return SetResult::Failed;
+      return ok ? SetResult::UnknownPlayer : SetResult::Failed;
     }
     if (!Exec(*c, "COMMIT", "set points")) return SetResult::Failed;
     return found ? SetResult::Done : SetResult::UnknownPlayer;
   }
 
  private:
+  bool CreateSchema(Conn& c) {
+    if (!Exec(c, kSchema, "create schema")) return false;
+    if (!Stmt(c.db, "SELECT revision FROM vt_players LIMIT 0") && !Exec(c, kAddRevision, "add revision column"))
+      return false;
+    return Exec(c, kRevisionIndex, "create schema");
+  }
+  // Inside a write transaction: the new revision, for the rows it writes to carry.
+  std::optional<int64_t> BumpRevision(Conn& c) {
+    Stmt s(c.db, kBumpRevision);
+    if (!s || s.Step() != SQLITE_ROW) return std::nullopt;
+    int64_t v = s.Int(0);
+    if (s.Step() != SQLITE_DONE) return std::nullopt;
+    return v;
+  }
   bool Exec(Conn& c, const char* sql, const char* what) {
     char* err = nullptr;
     if (sqlite3_exec(c.db, sql, nullptr, nullptr, &err) == SQLITE_OK) return true;

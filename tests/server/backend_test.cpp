@@ -2,6 +2,7 @@
 // backends: SQLite in a temporary file and PostgreSQL in the throw-away test cluster.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,6 +77,42 @@ class Backend : public ::testing::TestWithParam<std::string> {
     return out;
   }
 
+  // SQL run beside the store, as a hand edit or an older version of the service would.
+  void RawSql(const std::string& sql) {
+    if (GetParam() == "sqlite") {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(database_.c_str(), &db), SQLITE_OK);
+      sqlite3_busy_timeout(db, 5000);
+      char* err = nullptr;
+      EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "") << "\n" << sql;
+      sqlite3_free(err);
+      sqlite3_close(db);
+    } else {
+      PGconn* c = PQconnectdb(database_.c_str());
+      PGresult* r = PQexec(c, sql.c_str());
+      EXPECT_TRUE(PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK)
+          << PQerrorMessage(c) << "\n" << sql;
+      PQclear(r);
+      PQfinish(c);
+    }
+  }
+  // What a board reads from scratch must be what an incrementally refreshed one shows.
+  void ExpectSameAsFreshRead(Board& board, const std::vector<std::string>& ids) {
+    Board fresh(*store_, kSkins, board.TopSize());
+    ASSERT_TRUE(fresh.Refresh(true));
+    EXPECT_EQ(board.Players(), fresh.Players());
+    EXPECT_EQ(board.Revision(), fresh.Revision());
+    auto a = board.Top(Board::kTopKept), b = fresh.Top(Board::kTopKept);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].rank, b[i].rank) << i;
+      EXPECT_EQ(a[i].name, b[i].name) << i;
+      EXPECT_EQ(a[i].points, b[i].points) << i;
+      EXPECT_EQ(a[i].skin, b[i].skin) << i;
+    }
+    for (const auto& id : ids) EXPECT_EQ(board.RankingAnswer(id), fresh.RankingAnswer(id)) << id;
+  }
+
   std::filesystem::path dir_;
   std::string database_;
   std::unique_ptr<Store> store_;
@@ -136,6 +173,74 @@ TEST_P(Backend, AnotherWriterIsSeenAfterRefresh) {
   EXPECT_EQ(r.position, "1");
   EXPECT_EQ(r.rows[0].name, "Unlucky");
   EXPECT_EQ(r.rows[0].points, "5000");
+}
+
+TEST_P(Backend, IncrementalRefreshMatchesAFreshRead) {
+  // Pages of 7 rows, few distinct points (ties everywhere), players renamed, re-skinned,
+  // moved up and down, new ones arriving, through this store and another.
+  auto other = OpenStore({.database = database_, .connections = 1});
+  ASSERT_NE(other, nullptr);
+  std::mt19937_64 rng(11);
+  std::vector<std::string> ids;
+  auto randomPlayer = [&](const std::string& id) {
+    return Player{id, "N" + std::to_string(rng() % 1000), static_cast<int32_t>(rng() % 12),
+                  kSkins[rng() % kSkins.size()]};
+  };
+  std::vector<Player> first;
+  for (int i = 0; i < 40; ++i) first.push_back(randomPlayer(ids.emplace_back("p" + std::to_string(i))));
+  ASSERT_TRUE(store_->Upsert(first));
+  Board board(*store_, kSkins, 5, 7);
+  ASSERT_TRUE(board.Refresh());
+  ExpectSameAsFreshRead(board, ids);
+  for (int round = 0; round < 25; ++round) {
+    SCOPED_TRACE(round);
+    Store& writer = round % 3 ? *store_ : *other;
+    for (int w = 0, writes = 1 + static_cast<int>(rng() % 3); w < writes; ++w) {
+      if (rng() % 2) {
+        std::vector<Player> batch;
+        for (int k = 0, n = 1 + static_cast<int>(rng() % 20); k < n; ++k) {
+          std::string id = rng() % 4 ? ids[rng() % ids.size()] : ids.emplace_back("p" + std::to_string(ids.size()));
+          if (std::none_of(batch.begin(), batch.end(), [&](const Player& p) { return p.id == id; }))
+            batch.push_back(randomPlayer(id));
+        }
+        ASSERT_TRUE(writer.Upsert(batch));
+      } else {
+        ASSERT_EQ(writer.SetPoints(ids[rng() % ids.size()], static_cast<int32_t>(rng() % 12)), SetResult::Done);
+      }
+    }
+    ASSERT_TRUE(board.Refresh());
+    ExpectSameAsFreshRead(board, ids);
+  }
+}
+
+TEST_P(Backend, WritesThatDoNotMarkTheirRowsAreStillSeen) {
+  // A table from before rows carried their revision, then edits by hand: an unmarked
+  // write that moves the revision, and a database put back to an older revision.
+  RawSql("DROP TABLE vt_players");
+  RawSql("CREATE TABLE vt_players (id TEXT PRIMARY KEY, name TEXT NOT NULL, points INTEGER NOT NULL,"
+         " skin TEXT NOT NULL)");
+  RawSql("INSERT INTO vt_players VALUES ('a', 'Old', 5, 'red'), ('b', 'Older', 7, 'gold')");
+  store_ = OpenStore({.database = database_, .connections = 2});
+  ASSERT_NE(store_, nullptr);
+  Board board(*store_, kSkins, 10);
+  ASSERT_TRUE(board.Refresh(true));
+  EXPECT_EQ(ParseRankingAnswer(board.RankingAnswer("a"), 10).position, "2");
+  ASSERT_EQ(store_->SetPoints("a", 9), SetResult::Done);
+  ASSERT_TRUE(board.Refresh());
+  EXPECT_EQ(ParseRankingAnswer(board.RankingAnswer("a"), 10).position, "1");
+
+  RawSql("UPDATE vt_players SET points = 100 WHERE id = 'b'");
+  RawSql("UPDATE vt_meta SET value = value + 1 WHERE key = 'revision'");
+  ASSERT_TRUE(board.Refresh());
+  EXPECT_EQ(ParseRankingAnswer(board.RankingAnswer("a"), 10).position, "2");
+  EXPECT_TRUE(log::Contains("reading all players again"));
+
+  RawSql("UPDATE vt_players SET points = 1 WHERE id = 'b'");
+  RawSql("UPDATE vt_meta SET value = 0 WHERE key = 'revision'");
+  ASSERT_TRUE(board.Refresh());
+  EXPECT_EQ(ParseRankingAnswer(board.RankingAnswer("a"), 10).position, "1");
+  EXPECT_EQ(board.Revision(), 0);
+  ExpectSameAsFreshRead(board, {"a", "b"});
 }
 
 TEST_P(Backend, AnswersParseBackIntoThePlayers) {
