@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <iostream>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "app/scenes/splash.h"
 #include "core/Vibrator.h"
 #include "menus/PlayerIdentity.h"
+#include "platform/crash/crash.h"
 #include "platform/audio/audio.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -31,6 +33,16 @@ namespace {
 std::atomic<bool> gStop{false};
 
 void OnSignal(int) { gStop = true; }
+
+// Without one SDL falls back to an off-screen window that nobody sees. A video driver
+// asked for by name (a console's kmsdrm) needs neither variable.
+bool HaveDisplay() {
+  auto set = [](const char* var) {
+    const char* v = std::getenv(var);
+    return v && *v;
+  };
+  return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+}
 
 // Services hand over their completions on the main thread, at the start of each frame.
 void InstallEngineHooks() {
@@ -64,7 +76,10 @@ bool StartFolders(const AppOptions& o) {
   bool ok = false;
   Folders f = ResolveFolders(o.dataDir, ok);
   SetFolders(f);
-  log::OpenFile(f.state + "/vortank.log");
+  const std::string logPath = f.state + "/vortank.log";
+  log::OpenFile(logPath);
+  Logf("Vortank {} starting; the log is {}", AppVersion(), logPath);
+  crash::Install(f.state, AppVersion());
   if (!ok) {
     std::cerr << "vortank: cannot make the game's folders (see the lines above); the log is " << f.state
               << "/vortank.log\n";
@@ -112,11 +127,18 @@ int RunApp(const AppOptions& o) {
     so.abilityLevel = o.abilityLevel;
     return RunSimulate(so, std::cout);
   }
+  if (!o.headless && !HaveDisplay()) {
+    std::cerr << "vortank: no display (DISPLAY and WAYLAND_DISPLAY are unset); use --headless to run without a window\n";
+    return 1;
+  }
   if (!StartFolders(o)) return 1;
   Rng().Seed(o.seed ? *o.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
-  Logf("Vortank {} starting", AppVersion());
+  // The window's event loop gets SIGINT and SIGTERM from SDL as a close request, which
+  // SDL sets up only where no handler is installed.
+  if (o.headless) {
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+  }
   // A long session keeps nothing it does not need: the log goes to the terminal and the
   // file, and what the services record (read by tests and scenario runs) is dropped.
   log::SetRecording(false);

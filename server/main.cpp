@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/engine/log.h"
+#include "platform/engine/settings.h"
 #include "server/admin.h"
 #include "server/board.h"
 #include "server/service.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
   app.set_config("--config", "", "Config file (key = value lines, same names as the options)")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.option_defaults()->always_capture_default()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app.set_version_flag("--version", std::string("vortank-service ") + vt::AppVersion(), "Print the version and exit");
 
   ServiceOptions o;
   std::string database = DefaultDatabase(), skinsDir, accessLog = "-";

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -126,17 +127,37 @@ class SdlAudio : public AudioBackend {
 
 bool deviceOpen = false;
 
+void Silent(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA writes its own lines to stderr when there is no sound card (nine of them on a
+// machine without one). SDL loads libasound at run time, so the library is reached the
+// same way; where it is not installed there is nothing to quiet.
+void QuietAlsa() {
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY);
+  if (!alsa) return;
+  if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(Silent);
+  // Left loaded: SDL and ALSA's plug-ins go on using it.
+}
+
+// The terminal gets one line; the reason goes to the log file.
+void PlaySilent(const char* what, const char* reason) {
+  Warn("no audio device: playing silent");
+  log::Quiet(fmt::format("audio: {} ({})", what, reason));
+}
+
 }  // namespace
 
 bool OpenAudioDevice() {
   if (deviceOpen) return true;
+  QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    Logf("audio: no audio subsystem ({}); the game plays silent", SDL_GetError());
+    PlaySilent("no audio subsystem", SDL_GetError());
     return false;
   }
   // allowed_changes 0: SDL converts to exactly this format, whatever the hardware wants.
   if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
-    Logf("audio: cannot open the audio device ({}); the game plays silent", Mix_GetError());
+    PlaySilent("cannot open the audio device", Mix_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }

@@ -43,7 +43,7 @@ void Desktop::Fail(const std::string& what, std::string& error) {
   error = what;
   std::string message = "Vortank cannot start: " + what + ".";
   if (!options_.stateDir.empty()) message += "\nThe log is in " + options_.stateDir + ".";
-  Log("desktop: " + message);
+  Warn("desktop: " + message);
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, options_.title.c_str(), message.c_str(), window_);
   Close();
 }
@@ -220,10 +220,11 @@ bool Desktop::PumpEvents() {
   };
   SDL_Event e;
   while (SDL_PollEvent(&e)) handle(e);
-  // Away: sleep on events instead of drawing frames nobody sees.
-  while (background_ && !closing_ && !DesktopSystem::QuitRequested() && SDL_WaitEvent(&e)) {
+  // Away: sleep on events instead of drawing frames nobody sees. The wait wakes now and
+  // then, because SDL turns SIGINT and SIGTERM into a quit event only when it pumps.
+  while (background_ && !closing_ && !DesktopSystem::QuitRequested()) {
     slept_ = true;
-    handle(e);
+    if (SDL_WaitEventTimeout(&e, 250)) handle(e);
     while (SDL_PollEvent(&e)) handle(e);
   }
   return !closing_;

@@ -4,19 +4,25 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace vt {
 namespace {
 
+// The sinks are single-threaded ones behind our own mutex, so that a crash handler can
+// flush the file without waiting for a lock the crashed thread may hold.
 struct LogState {
   std::mutex mutex;
   std::vector<std::string> recorded;
-  std::shared_ptr<spdlog::sinks::stderr_sink_mt> terminal = std::make_shared<spdlog::sinks::stderr_sink_mt>();
-  std::shared_ptr<spdlog::sinks::rotating_file_sink_mt> file;
+  std::shared_ptr<spdlog::sinks::stderr_sink_st> terminal = std::make_shared<spdlog::sinks::stderr_sink_st>();
+  std::shared_ptr<spdlog::sinks::rotating_file_sink_st> file;
   bool terminalOn = true;
   bool recordingOn = true;
+  bool unflushed = false;
+  bool flusherStarted = false;
   LogState() { terminal->set_pattern("%v"); }
 };
 
@@ -25,16 +31,42 @@ LogState& State() {
   return *state;
 }
 
-}  // namespace
+// Plain lines reach the file within a second; the thread lives as long as the process.
+void StartFlusher(LogState& s) {
+  if (s.flusherStarted) return;
+  s.flusherStarted = true;
+  std::thread([&s] {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      std::lock_guard lock(s.mutex);
+      if (s.file && s.unflushed) s.file->flush();
+      s.unflushed = false;
+    }
+  }).detach();
+}
 
-void Log(std::string_view line) {
+enum class Sinks { All, Quiet };
+
+void Write(std::string_view line, spdlog::level::level_enum level, Sinks sinks) {
   auto& s = State();
   std::lock_guard lock(s.mutex);
   if (s.recordingOn) s.recorded.emplace_back(line);
-  spdlog::details::log_msg msg(spdlog::source_loc{}, "", spdlog::level::info, line);
-  if (s.terminalOn) s.terminal->log(msg);
-  if (s.file) s.file->log(msg);
+  spdlog::details::log_msg msg(spdlog::source_loc{}, "", level, line);
+  if (s.terminalOn && sinks == Sinks::All) s.terminal->log(msg);
+  if (!s.file) return;
+  s.file->log(msg);
+  if (level >= spdlog::level::warn) {
+    s.file->flush();
+    s.unflushed = false;
+  } else {
+    s.unflushed = true;
+  }
 }
+
+}  // namespace
+
+void Log(std::string_view line) { Write(line, spdlog::level::info, Sinks::All); }
+void Warn(std::string_view line) { Write(line, spdlog::level::warn, Sinks::All); }
 
 namespace log {
 
@@ -42,13 +74,27 @@ void OpenFile(const std::string& path) {
   auto& s = State();
   std::lock_guard lock(s.mutex);
   try {
-    s.file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path, 4 * 1024 * 1024, 3);
-    s.file->set_pattern("%v");
+    s.file = std::make_shared<spdlog::sinks::rotating_file_sink_st>(path, 4 * 1024 * 1024, 3);
+    s.file->set_pattern("%Y-%m-%d %H:%M:%S.%e %v");
     s.file->set_level(spdlog::level::trace);
+    StartFlusher(s);
   } catch (const std::exception& e) {
     s.file.reset();
     s.recorded.emplace_back(fmt::format("log: cannot open log file {}: {}", path, e.what()));
   }
+}
+
+void Quiet(std::string_view line) { Write(line, spdlog::level::info, Sinks::Quiet); }
+
+void FlushAfterCrash(std::string_view line) {
+  auto& s = State();
+  // The crashed thread may hold the lock; a dying process writes anyway.
+  const bool locked = s.mutex.try_lock();
+  if (s.file) {
+    s.file->log(spdlog::details::log_msg(spdlog::source_loc{}, "", spdlog::level::critical, line));
+    s.file->flush();
+  }
+  if (locked) s.mutex.unlock();
 }
 
 void SetRecording(bool on) {

@@ -19,8 +19,13 @@ namespace {
 Folders gFolders;
 Settings gSettings;
 
+// A relative value is ignored, as the base-directory rules say: it would put the files
+// wherever the game happened to be started.
 std::string XdgDir(const char* var, const char* fallbackUnderHome) {
-  if (const char* v = std::getenv(var); v && *v) return v;
+  if (const char* v = std::getenv(var); v && *v) {
+    if (*v == '/') return v;
+    Warnf("folders: {}=\"{}\" is not an absolute path; using the default", var, v);
+  }
   const char* home = std::getenv("HOME");
   return std::string(home && *home ? home : "/tmp") + "/" + fallbackUnderHome;
 }
@@ -29,7 +34,7 @@ bool Make(const std::string& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) {
-    Logf("folders: cannot make {}: {}", dir, ec.message());
+    Warnf("folders: cannot make {}: {}", dir, ec.message());
     return false;
   }
   return true;
@@ -80,7 +85,7 @@ void Read(const nlohmann::json& j, const char* key, T& into, const std::string& 
   try {
     into = j.at(key).get<T>();
   } catch (const std::exception&) {
-    Logf("settings: {} in {} has the wrong type; using {}", key, path, "the default");
+    Warnf("settings: {} in {} has the wrong type; using {}", key, path, "the default");
   }
 }
 
@@ -141,7 +146,7 @@ Settings LoadSettings(const std::string& path) {
         s.playerId = id;
       }
     } catch (const std::exception& e) {
-      Logf("settings: {} is malformed ({}); using the defaults", path, e.what());
+      Warnf("settings: {} is malformed ({}); using the defaults", path, e.what());
       s = Settings{};
     }
   }

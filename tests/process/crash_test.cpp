@@ -1,0 +1,105 @@
+// A child that starts like the game and then dies of each of the five crash signals must
+// leave a trace with file and line on the terminal and in the state folder, and its log
+// flushed up to the crash.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "tests/process/child.h"
+
+namespace vt::test {
+namespace {
+namespace fs = std::filesystem;
+
+// The sanitizers would take these signals first; the handler under test is the game's.
+const char* kSanitizersOff =
+    "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:detect_leaks=0";
+
+std::vector<fs::path> Traces(const fs::path& dir) {
+  std::vector<fs::path> out;
+  for (auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().starts_with("crash-")) out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+struct Crashed {
+  fs::path state;
+  int status = 0;
+  std::string terminal;
+};
+
+Crashed CrashChild(const std::string& kind, const fs::path& state) {
+  fs::create_directories(state);
+  Child child;
+  Crashed c;
+  c.state = state;
+  EXPECT_TRUE(child.Start({VT_CRASH_CHILD, state.string(), kind}, {{"ASAN_OPTIONS", kSanitizersOff}},
+                          (state / "terminal.txt").string()));
+  auto status = child.Wait(std::chrono::seconds(60));
+  EXPECT_TRUE(status.has_value()) << kind << ": the child did not end";
+  c.status = status.value_or(0);
+  c.terminal = child.Output();
+  return c;
+}
+
+class CrashTest : public ::testing::Test {
+ protected:
+  fs::path dir_ = fs::temp_directory_path() / ("vt_crash_" + std::to_string(getpid()));
+  void SetUp() override { fs::remove_all(dir_); }
+  void TearDown() override { fs::remove_all(dir_); }
+};
+
+TEST_F(CrashTest, EachSignalLeavesATraceWithFileAndLineAndTheFlushedLog) {
+  const struct {
+    const char* kind;
+    int signal;
+    const char* name;
+  } cases[] = {{"segv", SIGSEGV, "SIGSEGV"}, {"abort", SIGABRT, "SIGABRT"}, {"bus", SIGBUS, "SIGBUS"},
+               {"fpe", SIGFPE, "SIGFPE"},    {"ill", SIGILL, "SIGILL"}};
+  const std::regex fileLine(R"(crash_child\.cpp:[0-9]+)");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const Crashed r = CrashChild(c.kind, dir_ / c.kind);
+    ASSERT_TRUE(WIFSIGNALED(r.status)) << "exit status " << r.status << "\n" << r.terminal;
+    EXPECT_EQ(WTERMSIG(r.status), c.signal);
+
+    EXPECT_NE(r.terminal.find(std::string("crashed: ") + c.name), std::string::npos) << r.terminal;
+    EXPECT_TRUE(std::regex_search(r.terminal, fileLine)) << r.terminal;
+
+    auto traces = Traces(r.state);
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_TRUE(std::regex_match(traces[0].filename().string(), std::regex(R"(crash-\d{8}-\d{6}-\d{3}\.txt)")));
+    const std::string trace = Child::ReadFile(traces[0].string());
+    EXPECT_NE(trace.find("vortank " + std::string(VT_VERSION) + " crashed: " + c.name), std::string::npos);
+    EXPECT_TRUE(std::regex_search(trace, fileLine)) << trace;
+    EXPECT_NE(r.terminal.find(traces[0].string()), std::string::npos) << "the terminal names the trace file";
+
+    const std::string log = Child::ReadFile((r.state / "vortank.log").string());
+    EXPECT_TRUE(std::regex_search(
+        log, std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} Vortank \S+ starting; the log is \S+/vortank\.log\n)")))
+        << log;
+    EXPECT_NE(log.find("child: the last line before the crash"), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("crash: ") + c.name), std::string::npos) << log;
+  }
+}
+
+TEST_F(CrashTest, OnlyTheNewestTenTracesAreKept) {
+  const fs::path state = dir_ / "keep";
+  fs::create_directories(state);
+  for (int i = 0; i < 12; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "crash-20000101-000000-%03d.txt", i);
+    std::ofstream(state / name) << "old\n";
+  }
+  const Crashed r = CrashChild("segv", state);
+  ASSERT_TRUE(WIFSIGNALED(r.status));
+  auto traces = Traces(state);
+  ASSERT_EQ(traces.size(), 10u);
+  EXPECT_EQ(traces.front().filename(), "crash-20000101-000000-003.txt");  // the three oldest went
+  EXPECT_NE(Child::ReadFile(traces.back().string()).find("crashed: SIGSEGV"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vt::test
