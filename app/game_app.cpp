@@ -20,6 +20,7 @@
 #include "platform/engine/random.h"
 #include "platform/engine/recorder.h"
 #include "platform/engine/settings.h"
+#include "platform/engine/strings.h"
 #include "platform/engine/ui.h"
 #include "platform/http/http.h"
 #include "platform/prefs/prefs.h"
@@ -88,6 +89,7 @@ bool StartFolders(const AppOptions& o) {
   Settings& s = MutableSettings();
   s = LoadSettings(f.config + "/settings.json");
   if (!o.serviceUrl.empty()) s.serviceUrl = o.serviceUrl;
+  SetLanguage(ChooseLanguage(s.language));
   SetPrefs(OpenSqliteStore(f.data + "/prefs.sqlite"));
   ApplyPlayerIdentity();  // userName and userId come from the settings, before anything reads them
   return true;

@@ -12,6 +12,7 @@
 #include "platform/engine/random.h"
 #include "platform/prefs/prefs.h"
 #include "services/TypeAd.h"
+#include "platform/engine/strings.h"
 
 namespace vt {
 
@@ -131,7 +132,7 @@ Routine PanelEnd::rutineActivate() {
     if (auto* s = Sound()) s->PlayLose();
   }
   if (GameObject* row = expParent.get()) tw.Scale(*row, glm::vec3(1), 0.5).ease(Ease::ElasticOut);
-  SetLabel(expText, "+" + std::to_string(t.exp) + " EXP.");
+  SetLabel(expText, Tr("end.exp", {std::to_string(t.exp)}));
   if (auto* c = CanvasController::instance.get()) c->RefreshExp();
   if (auto* s = Sound()) s->PlayBeep();
   co_await Wait(0.25);

@@ -14,6 +14,7 @@
 #include "platform/engine/settings.h"
 #include "platform/http/http.h"
 #include "platform/prefs/prefs.h"
+#include "platform/engine/strings.h"
 
 namespace vt {
 
@@ -50,7 +51,7 @@ std::string PanelMatch::NameRequestUrl(const std::string& userId) {
 
 void PanelMatch::StartPanel() {
   if (yourName) {
-    yourName->text = "YOU";
+    yourName->text = Tr("match.you");
     if (Prefs().HasKey(CanvasController::PP_USER_NAME)) yourName->text = Prefs().GetString(CanvasController::PP_USER_NAME);
   }
   if (enemyName) enemyName->text = "???";

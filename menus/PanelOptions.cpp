@@ -6,6 +6,7 @@
 #include "platform/engine/object.h"
 #include "platform/engine/settings.h"
 #include "platform/prefs/prefs.h"
+#include "platform/engine/strings.h"
 
 namespace vt {
 
@@ -21,7 +22,7 @@ void PanelOptions::OnStart() {
 
 void PanelOptions::SetSwitch(const Handle<Text>& label, const std::string& key, int _value) {
   if (Text* t = label.get()) {
-    t->text = _value != 0 ? "ON" : "OFF";
+    t->text = Tr(_value != 0 ? "options.on" : "options.off");
     t->color = _value != 0 ? verde : rojo;
   }
   Prefs().SetInt(key, _value);

@@ -10,6 +10,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 #include "platform/prefs/prefs.h"
+#include "platform/engine/strings.h"
 
 namespace vt {
 
@@ -69,7 +70,7 @@ void powerButton::RefreshPrice() {
 
   const int level = GetLvlHability();
   const int price = GetPriceHability();
-  if (text.size() > 0 && text[0]) text[0]->text = "LEVEL " + std::to_string(level);
+  if (text.size() > 0 && text[0]) text[0]->text = Tr("upgrade.level", {std::to_string(level)});
   if (text.size() > 1 && text[1]) text[1]->text = std::to_string(price);
 
   Show(parentBlocked, false);
@@ -84,7 +85,7 @@ void powerButton::RefreshPrice() {
   }
   if (!isUnlocked()) {
     Show(parentBlocked, true);
-    if (textBloqued) textBloqued->text = "UNLOCK AT LEVEL " + std::to_string(levelUnlock);
+    if (textBloqued) textBloqued->text = Tr("upgrade.unlockAt", {std::to_string(levelUnlock)});
     Enable(button, false);
     return;
   }

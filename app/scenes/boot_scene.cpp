@@ -4,6 +4,7 @@
 #include "core/boot/LoadNextScene.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/render_components.h"
+#include "platform/engine/strings.h"
 
 namespace vt {
 
@@ -15,14 +16,14 @@ void BuildBootScene(Scene& scene) {
   canvas.Add<Canvas>();
   ui::Panel(scene, canvas, "backdrop", {0, 0}, {kCanvasWidth, kCanvasHeight}, Color::FromBytes(66, 165, 245), "ui/white");
 
-  GameObject& title = ui::Label(scene, canvas, "title", "VORTANK", {0, 220}, 190, Font::Title, Color{1, 1, 1, 1});
+  GameObject& title = ui::Label(scene, canvas, "title", Tr("boot.title"), {0, 220}, 190, Font::Title, Color{1, 1, 1, 1});
   title.Get<Text>()->size = {1000, 260};
   title.Get<Text>()->gradient = {true, Color::FromBytes(255, 255, 255), Color::FromBytes(255, 255, 255),
                                  Color::FromBytes(255, 213, 79), Color::FromBytes(255, 213, 79)};
-  GameObject& badge = ui::Panel(scene, canvas, "badge", {0, -60}, {420, 150}, Color::FromBytes(124, 179, 66), "ui/rounded");
-  ui::Label(scene, badge, "badgeText", "TANK DUEL", {0, 0}, 70, Font::Title, Color{1, 1, 1, 1});
+  GameObject& badge = ui::Panel(scene, canvas, "badge", {0, -60}, {560, 150}, Color::FromBytes(124, 179, 66), "ui/rounded");
+  ui::Label(scene, badge, "badgeText", Tr("boot.badge"), {0, 0}, 70, Font::Title, Color{1, 1, 1, 1});
   GameObject& subtitle =
-      ui::Label(scene, canvas, "subtitle", "tap to fire!", {0, -300}, 64, Font::Title, Color::FromBytes(255, 241, 118));
+      ui::Label(scene, canvas, "subtitle", Tr("boot.subtitle"), {0, -300}, 64, Font::Title, Color::FromBytes(255, 241, 118));
 
   GameObject& boot = scene.Create("boot");
   auto& loader = boot.Add<LoadNextScene>();

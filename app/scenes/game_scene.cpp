@@ -32,6 +32,7 @@
 #include "platform/engine/render_components.h"
 #include "platform/physics/physics.h"
 #include "platform/render/meshes.h"
+#include "platform/engine/strings.h"
 
 namespace vt {
 namespace {
@@ -119,7 +120,7 @@ Template DamageNumberTemplate(const DuelTuning& t) {
             canvas.sortOrder = 5;
             GameObject& label = ui::Label(s, canvasObj, "text", "0", {0, 0}, 110, Font::Numbers, t.damageNormal);
             d.text = Handle<Text>(label.Get<Text>());
-            GameObject& icon = ui::Label(s, canvasObj, "criticIcon", "CRIT!", {0, 95}, 56, Font::Title, t.damageCritic);
+            GameObject& icon = ui::Label(s, canvasObj, "criticIcon", Tr("duel.critical"), {0, 95}, 56, Font::Title, t.damageCritic);
             d.criticIcon = Handle<GameObject>(icon);
             return root;
           }};

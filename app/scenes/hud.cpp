@@ -1,6 +1,7 @@
 #include "app/scenes/panels_b_look.h"
 #include "app/scenes/panels_b.h"
 #include "core/CanvasController.h"
+#include "platform/engine/strings.h"
 
 namespace vt {
 namespace {
@@ -21,7 +22,7 @@ GameObject& LevelDisplay(Scene& s, GameObject& canvas) {
   GameObject& group = ui::Node(s, anchor, "parentExp", {0, 0});
   lookb::Card(s, group, "expCard", {-10, 0}, {340, 112}, lookb::kGlass);
   ui::Panel(s, group, "expTrack", {45, -4}, {200, 34}, Color{0, 0, 0, 0.5f}, "ui/rounded");
-  ui::Label(s, group, "expCaption", "LEVEL", {45, 30}, 30, Font::Title, Color{1, 1, 1, 0.85f});
+  ui::Label(s, group, "expCaption", Tr("hud.level"), {45, 30}, 30, Font::Title, Color{1, 1, 1, 0.85f});
   return group;
 }
 
@@ -48,7 +49,7 @@ void BuildHud(Scene& s, CanvasController& cc) {
   // One object for the notice and its shadow, so showing, hiding and scaling take both.
   GameObject& exitText = ui::Node(s, canvas, "exitText", {0, -560});
   lookb::Card(s, exitText, "exitCard", {0, 0}, {820, 130}, Color{0.05f, 0.07f, 0.16f, 0.9f});
-  ui::Label(s, exitText, "exitLabel", "Press back again to exit", {0, 2}, 52, Font::Title);
+  ui::Label(s, exitText, "exitLabel", Tr("hud.exit"), {0, 2}, 52, Font::Title).Get<Text>()->size = {780, 110};
 
   cc.parentMoney = Handle<GameObject>(money);
   cc.money = Handle<Text>(moneyLabel.Get<Text>());

@@ -2,6 +2,7 @@
 #include "app/scenes/panels_a_look.h"
 #include "menus/CoinUi.h"
 #include "menus/PanelEnd.h"
+#include "platform/engine/strings.h"
 
 namespace vt {
 
@@ -64,7 +65,7 @@ GameObject& VideoBonusWidget(Scene& s, GameObject& root, PanelEnd& pe) {
     const float cx = barPos.x + (z.from + z.to) * 0.5f * width - width * 0.5f;
     const float w = (z.to - z.from) * width;
     GameObject& zone = ui::Panel(s, vb, std::string("zone") + z.label, {cx, barPos.y}, {w, 60 * k}, z.color, "ui/white");
-    ui::Label(s, zone, zone.name + "Text", z.label, {0, 70 * k}, 44 * k, Font::Title);
+    ui::Label(s, zone, zone.name + "Text", Tr("end.multiplier", {std::string(z.label).substr(1)}), {0, 70 * k}, 44 * k, Font::Title);
   }
   GameObject& slider = ui::Node(s, vb, "videoBonusSlider", barPos);
   auto& sl = slider.Add<Slider>();
@@ -72,10 +73,10 @@ GameObject& VideoBonusWidget(Scene& s, GameObject& root, PanelEnd& pe) {
   sl.trackColor = Color{1, 1, 1, 0};
   sl.handleSprite = "ui/circle";
   sl.handleColor = Color::FromBytes(255, 255, 255);
-  GameObject& stop = ui::ButtonWith(s, vb, "buttonStopVideoBonus", "STOP!", {340 * k, 40 * k}, glm::vec2(210, 150) * k,
+  GameObject& stop = ui::ButtonWith(s, vb, "buttonStopVideoBonus", Tr("end.stop"), {340 * k, 40 * k}, glm::vec2(210, 150) * k,
                                     look::kPurple, pe, "ClickStopVideoBonus");
-  ui::Label(s, stop, "buttonStopVideoBonusHint", "VIDEO", {0, -100 * k}, 34 * k, Font::Title, look::kCoin);
-  GameObject& hint = ui::Label(s, vb, "videoBonusHint", "STOP THE ARROW, WATCH A VIDEO, MULTIPLY YOUR COINS",
+  ui::Label(s, stop, "buttonStopVideoBonusHint", Tr("end.video"), {0, -100 * k}, 34 * k, Font::Title, look::kCoin);
+  GameObject& hint = ui::Label(s, vb, "videoBonusHint", Tr("end.videoHint"),
                                {0, -100 * k}, 34 * k, Font::Title);
   hint.Get<Text>()->size = glm::vec2(900, 60) * k;  // shrinks to the card rather than spilling past it
   pe.videoBonusSlider = Handle<Slider>(sl);
@@ -96,13 +97,13 @@ GameObject& BuildPanelEnd(Scene& s, GameObject& canvas) {
   look::Card(s, card, "panelCard", {0, 0}, {900, 1080}, look::kCard);
   GameObject& winTitle = ui::Node(s, card, "WinPanel", {0, 440});
   ui::Panel(s, winTitle, "WinPanelRibbon", {0, 0}, {760, 150}, look::kGrass);
-  ui::Label(s, winTitle, "WinPanelText", "VICTORY!", {0, 4}, 96, Font::Title, look::kCoin);
+  ui::Label(s, winTitle, "WinPanelText", Tr("end.victory"), {0, 4}, 96, Font::Title, look::kCoin);
   GameObject& loseTitle = ui::Node(s, card, "LosePanel", {0, 440});
   ui::Panel(s, loseTitle, "LosePanelRibbon", {0, 0}, {760, 150}, look::kRed);
-  ui::Label(s, loseTitle, "LosePanelText", "DEFEAT", {0, 4}, 96, Font::Title);
+  ui::Label(s, loseTitle, "LosePanelText", Tr("end.defeat"), {0, 4}, 96, Font::Title);
 
   GameObject& exp = ui::Node(s, card, "expParent", {0, 290});
-  GameObject& expText = ui::Label(s, exp, "expText", "+0 EXP.", {0, 0}, 64, Font::Numbers, look::kSky);
+  GameObject& expText = ui::Label(s, exp, "expText", Tr("end.exp", {"0"}), {0, 0}, 64, Font::Numbers, look::kSky);
   expText.Get<Text>()->size = {600, 96};
   GameObject& copas = ui::Node(s, card, "copasParent", {0, 190});
   look::TrophyIcon(s, copas, "copasIcon", {-90, 4}, 80);
@@ -110,13 +111,13 @@ GameObject& BuildPanelEnd(Scene& s, GameObject& canvas) {
   copasText.Get<Text>()->size = {260, 90};
 
   GameObject& damageRow = ui::Node(s, card, "damageParent", {0, 60});
-  Text& damage = TallyRow(s, damageRow, "DAMAGE", 50, Color{1, 1, 1, 1});
+  Text& damage = TallyRow(s, damageRow, Tr("end.damage"), 50, Color{1, 1, 1, 1});
   GameObject& winRow = ui::Node(s, card, "winParent", {0, -40});
-  Text& win = TallyRow(s, winRow, "WIN BONUS", 50, Color{1, 1, 1, 1});
+  Text& win = TallyRow(s, winRow, Tr("end.winBonus"), 50, Color{1, 1, 1, 1});
   GameObject& moneyRow = ui::Node(s, card, "moneyParent", {0, -140});
-  Text& moneyBonus = TallyRow(s, moneyRow, "COIN BONUS", 50, Color{1, 1, 1, 1});
+  Text& moneyBonus = TallyRow(s, moneyRow, Tr("end.coinBonus"), 50, Color{1, 1, 1, 1});
   GameObject& totalRow = ui::Node(s, card, "totalParent", {0, -290});
-  Text& total = TallyRow(s, totalRow, "TOTAL", 72, look::kCoin);
+  Text& total = TallyRow(s, totalRow, Tr("end.total"), 72, look::kCoin);
   look::CoinIcon(s, totalRow, "totalCoin", {40, 0}, 70);
   GameObject& exit = ui::Node(s, totalRow, "pointExtiCoins", {230, 0});
 
@@ -124,7 +125,7 @@ GameObject& BuildPanelEnd(Scene& s, GameObject& canvas) {
 
   GameObject& ok = ui::Node(s, root, "ok", {0, -820});
   ui::Panel(s, ok, "okShadow", {0, -12}, {560, 160}, look::kShadow);
-  ui::ButtonWith(s, ok, "okFace", "CONTINUE", {0, 0}, {560, 160}, look::kGrass, pe, "Continue");
+  ui::ButtonWith(s, ok, "okFace", Tr("end.continue"), {0, 0}, {560, 160}, look::kGrass, pe, "Continue");
 
   pe.panel = Handle<GameObject>(card);
   pe.back = Handle<Image>(back.Get<Image>());

@@ -1,6 +1,7 @@
 #include "app/scenes/panels_a_look.h"
 #include "app/scenes/panels_c.h"
 #include "menus/PanelGift.h"
+#include "platform/engine/strings.h"
 
 namespace vt {
 
@@ -24,7 +25,7 @@ GameObject& BuildPanelGift(Scene& s, GameObject& canvas) {
   GameObject& title = ui::Node(s, root, "title", {0, 640});
   ui::Panel(s, title, "titleShadow", {0, -12}, {820, 170}, look::kShadow);
   ui::Panel(s, title, "titleRibbon", {0, 0}, {820, 170}, look::kPurple);
-  GameObject& titleText = ui::Label(s, title, "titleText", "FREE SKIN!", {0, 6}, 100, Font::Title, look::kCoin);
+  GameObject& titleText = ui::Label(s, title, "titleText", Tr("gift.title"), {0, 6}, 100, Font::Title, look::kCoin);
   titleText.Get<Text>()->size = {800, 150};
 
   GameObject& tank = ui::Panel(s, root, "tank", {0, 120}, {600, 600}, Color{1, 1, 1, 1}, "skins/base");
@@ -32,7 +33,7 @@ GameObject& BuildPanelGift(Scene& s, GameObject& canvas) {
   GameObject& redem = ui::Node(s, root, "redem", {0, -420});
   ui::Panel(s, redem, "redemShadow", {0, -14}, {620, 190}, look::kShadow);
   GameObject& redemButton = ui::ButtonWith(s, redem, "buttonRedem", "", {0, 0}, {620, 190}, look::kGrass, gift, "Redem");
-  GameObject& redemText = ui::Label(s, redemButton, "redemText", "REDEEM", {40, 4}, 84, Font::Title);
+  GameObject& redemText = ui::Label(s, redemButton, "redemText", Tr("gift.redeem"), {40, 4}, 84, Font::Title);
   redemText.Get<Text>()->size = {460, 150};
   // A "play video" badge: a light disc with the play sign.
   GameObject& badge = ui::Panel(s, redemButton, "videoBadge", {-220, 0}, {110, 110}, Color{1, 1, 1, 0.95f}, "ui/circle");
@@ -43,7 +44,7 @@ GameObject& BuildPanelGift(Scene& s, GameObject& canvas) {
   GameObject& noThanks = ui::Node(s, root, "noThanks", {0, -790});
   GameObject& noButton =
       ui::ButtonWith(s, noThanks, "buttonNoThanks", "", {0, 0}, {420, 120}, Color{1, 1, 1, 0.12f}, gift, "NoThanks");
-  GameObject& noText = ui::Label(s, noButton, "noThanksText", "No thanks", {0, 2}, 56, Font::Title, Color{1, 1, 1, 0.85f});
+  GameObject& noText = ui::Label(s, noButton, "noThanksText", Tr("gift.noThanks"), {0, 2}, 56, Font::Title, Color{1, 1, 1, 0.85f});
   noText.Get<Text>()->size = {400, 100};
 
   gift.title = Handle<GameObject>(title);

@@ -1,6 +1,7 @@
 #include "app/scenes/panels_b_look.h"
 #include "app/scenes/panels_b.h"
 #include "menus/PanelMatch.h"
+#include "platform/engine/strings.h"
 
 namespace vt {
 namespace {
@@ -36,17 +37,17 @@ PanelMatch& BuildPanelMatch(Scene& s, GameObject& canvas) {
   GameObject& back = ui::Panel(s, root, "back", {0, 0}, {kCanvasWidth, kCanvasHeight},
                                Color{0.03f, 0.05f, 0.12f, 0.86f}, "ui/white");
   back.Get<Image>()->raycastTarget = true;  // nothing behind it is pressed while matching
-  NameCard enemy = Card(s, back, "enemy", "OPPONENT", {0, 300}, kEnemyRed);
+  NameCard enemy = Card(s, back, "enemy", Tr("match.opponent"), {0, 300}, kEnemyRed);
   // On the opponent's card, so it flies off with the cards instead of lingering over the
   // duel while the backdrop fades.
-  ui::Label(s, *enemy.card, "searchTitle", "FINDING AN OPPONENT", {0, 340}, 64, Font::Title, lookb::kSky);
-  NameCard you = Card(s, back, "you", "YOU", {0, -300}, kYouBlue);
+  ui::Label(s, *enemy.card, "searchTitle", Tr("match.searching"), {0, 340}, 64, Font::Title, lookb::kSky);
+  NameCard you = Card(s, back, "you", Tr("match.you"), {0, -300}, kYouBlue);
 
   // Small at rest: the reveal scales it to 4.5, and then it must fit between the cards.
   GameObject& vs = ui::Node(s, back, "vs", {0, 0});
   ui::Panel(s, vs, "vsRing", {0, 0}, {46, 46}, Color::FromBytes(230, 81, 0), "ui/circle");
   ui::Panel(s, vs, "vsDisc", {0, 0}, {39, 39}, lookb::kCoin, "ui/circle");
-  GameObject& vsText = ui::Label(s, vs, "vsText", "VS", {0, 1}, 21, Font::Title);
+  GameObject& vsText = ui::Label(s, vs, "vsText", Tr("match.vs"), {0, 1}, 21, Font::Title);
   vsText.Get<Text>()->size = {36, 30};
 
   GameObject& timerBox = ui::Panel(s, root, "parentTimer", {0, 830}, {280, 140}, Color{0, 0, 0, 0.5f});

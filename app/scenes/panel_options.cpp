@@ -2,6 +2,7 @@
 #include "app/scenes/panels_a_look.h"
 #include "menus/PanelOptions.h"
 #include "platform/engine/settings.h"
+#include "platform/engine/strings.h"
 
 namespace vt {
 
@@ -17,7 +18,7 @@ Text& SwitchRow(Scene& s, GameObject& card, const std::string& name, const std::
   c.Get<Text>()->align = Align::Left;
   ui::Panel(s, row, name + "ButtonShadow", {210, -10}, {240, 110}, look::kShadow);
   GameObject& b = ui::ButtonWith(s, row, name + "Button", "", {210, 0}, {240, 110}, look::kCardLight, po, op);
-  GameObject& label = ui::Label(s, b, name + "Text", "ON", {0, 2}, 56, Font::Title, po.verde);
+  GameObject& label = ui::Label(s, b, name + "Text", Tr("options.on"), {0, 2}, 56, Font::Title, po.verde);
   label.Get<Text>()->size = {220, 90};
   return *label.Get<Text>();
 }
@@ -35,13 +36,13 @@ GameObject& BuildPanelOptions(Scene& s, GameObject& canvas) {
   dim.Get<Image>()->raycastTarget = true;
   GameObject& card = look::Card(s, root, "optionsCard", {0, 40}, {860, 1000}, look::kCard);
   GameObject& title = ui::Panel(s, card, "optionsTitle", {0, 440}, {640, 140}, look::kSky);
-  ui::Label(s, title, "optionsTitleText", "OPTIONS", {0, 4}, 84, Font::Title);
+  ui::Label(s, title, "optionsTitleText", Tr("options.title"), {0, 4}, 84, Font::Title);
 
-  Text& sound = SwitchRow(s, card, "sound", "SOUND", 220, po, "ClickSound");
-  Text& vibration = SwitchRow(s, card, "vibration", "VIBRATION", 40, po, "ClickVibration");
-  Text& luck = SwitchRow(s, card, "luck", "LUCK", -140, po, "ClickLuck");
+  Text& sound = SwitchRow(s, card, "sound", Tr("options.sound"), 220, po, "ClickSound");
+  Text& vibration = SwitchRow(s, card, "vibration", Tr("options.vibration"), 40, po, "ClickVibration");
+  Text& luck = SwitchRow(s, card, "luck", Tr("options.luck"), -140, po, "ClickLuck");
 
-  ui::Label(s, card, "versionCaption", "VERSION", {-120, -330}, 40, Font::Title, Color{1, 1, 1, 0.8f});
+  ui::Label(s, card, "versionCaption", Tr("options.version"), {-120, -330}, 40, Font::Title, Color{1, 1, 1, 0.8f});
   GameObject& version = ui::Label(s, card, "version", AppVersion(), {120, -330}, 40, Font::Numbers, Color{1, 1, 1, 0.8f});
 
   ui::Panel(s, card, "closeShadow", {390, 460}, {130, 130}, look::kShadow, "ui/circle");

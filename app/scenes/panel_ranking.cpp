@@ -4,6 +4,7 @@
 #include "app/scenes/panels_c.h"
 #include "menus/PanelRanking.h"
 #include "menus/PlayerRanking.h"
+#include "platform/engine/strings.h"
 
 namespace vt {
 
@@ -59,7 +60,7 @@ GameObject& BuildPanelRanking(Scene& s, GameObject& canvas) {
   dim.Get<Image>()->raycastTarget = true;
   GameObject& card = look::Card(s, root, "rankingCard", {0, -30}, {960, 1560}, kOpaqueCard);
   GameObject& title = ui::Panel(s, card, "rankingTitle", {0, 710}, {600, 140}, look::kCoin);
-  ui::Label(s, title, "rankingTitleText", "RANKING", {0, 4}, 84, Font::Title);
+  ui::Label(s, title, "rankingTitleText", Tr("ranking.title"), {0, 4}, 84, Font::Title);
 
   GameObject& list = ui::Node(s, card, "rows", {0, 560});
   for (int k = 0; k < kRows; ++k) {
@@ -70,7 +71,7 @@ GameObject& BuildPanelRanking(Scene& s, GameObject& canvas) {
   }
 
   // The player's own row, set apart in the sky colour, with the position in its first cell.
-  ui::Label(s, card, "youCaption", "YOU", {0, -605}, 40, Font::Title, Color{1, 1, 1, 0.8f});
+  ui::Label(s, card, "youCaption", Tr("ranking.you"), {0, -605}, 40, Font::Title, Color{1, 1, 1, 0.8f});
   PlayerRanking& you = Row(s, card, "youRow", {0, -690}, Color::FromBytes(2, 136, 209, 255), "-");
   GameObject& position = *you.gameObject().child(0);  // the place cell
   position.name = "youPosition";

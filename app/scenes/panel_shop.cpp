@@ -2,6 +2,7 @@
 #include "app/scenes/panels_c.h"
 #include "menus/PanelShop.h"
 #include "menus/SkinUi.h"
+#include "platform/engine/strings.h"
 
 namespace vt {
 
@@ -67,8 +68,8 @@ GameObject& BuildPanelShop(Scene& s, GameObject& canvas) {
   dim.Get<Image>()->raycastTarget = true;
   GameObject& card = look::Card(s, root, "shopCard", {0, -30}, {1000, 1480}, kOpaqueCard);
   GameObject& title = ui::Panel(s, card, "shopTitle", {0, 670}, {560, 140}, look::kOrange);
-  ui::Label(s, title, "shopTitleText", "SKINS", {0, 4}, 84, Font::Title);
-  ui::Label(s, card, "shopHint", "swipe to see more", {0, 560}, 40, Font::Title, Color{1, 1, 1, 0.75f});
+  ui::Label(s, title, "shopTitleText", Tr("shop.title"), {0, 4}, 84, Font::Title);
+  ui::Label(s, card, "shopHint", Tr("shop.hint"), {0, 560}, 40, Font::Title, Color{1, 1, 1, 0.75f});
 
   // Pages: a scaled view so the pages' 73-unit spacing is a page width on screen.
   GameObject& view = ui::Node(s, card, "pagesView", {0, -10});

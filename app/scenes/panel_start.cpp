@@ -6,6 +6,7 @@
 #include "menus/PanelStart.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/log.h"
+#include "platform/engine/strings.h"
 
 namespace vt {
 
@@ -14,20 +15,20 @@ namespace {
 constexpr const char* kTuningFile = "tuning/upgrades.json";
 
 struct AbilityLook {
-  const char* name;     // caption on the button
+  const char* name;     // key of the caption on the button
   const char* icon;     // sprite stem under assets/sprites/upgrades/
 };
 
 AbilityLook LookOf(TypePower t) {
   switch (t) {
-    case TypePower::Damage: return {"DAMAGE", "damage"};
-    case TypePower::Critic: return {"CRITIC", "critic"};
-    case TypePower::Life: return {"LIFE", "life"};
-    case TypePower::Spin: return {"SPIN", "spin"};
-    case TypePower::Shield: return {"SHIELD", "shield"};
-    case TypePower::Money: return {"COINS", "money"};
+    case TypePower::Damage: return {"upgrade.damage", "damage"};
+    case TypePower::Critic: return {"upgrade.critic", "critic"};
+    case TypePower::Life: return {"upgrade.life", "life"};
+    case TypePower::Spin: return {"upgrade.spin", "spin"};
+    case TypePower::Shield: return {"upgrade.shield", "shield"};
+    case TypePower::Money: return {"upgrade.money", "money"};
   }
-  return {"?", "damage"};
+  return {"upgrade.damage", "damage"};
 }
 
 bool ReadInt(const nlohmann::json& j, const char* key, int& out) {
@@ -59,8 +60,8 @@ powerButton& MakeUpgradeButton(Scene& s, GameObject& row, const UpgradeTuning& t
   iconImg.size = {92, 92};
   iconImg.sprite = std::string("upgrades/icon_") + look.icon;
 
-  GameObject& name = ui::Label(s, o, id + "Name", look.name, {48, 50}, 36, Font::Title);
-  GameObject& level = ui::Label(s, o, id + "Level", "LEVEL 0", {48, 4}, 30, Font::Numbers);
+  GameObject& name = ui::Label(s, o, id + "Name", Tr(look.name), {48, 50}, 36, Font::Title);
+  GameObject& level = ui::Label(s, o, id + "Level", Tr("upgrade.level", {"0"}), {48, 4}, 30, Font::Numbers);
   name.Get<Text>()->size = {176, 50};
   level.Get<Text>()->size = {176, 42};
 
@@ -71,11 +72,11 @@ powerButton& MakeUpgradeButton(Scene& s, GameObject& row, const UpgradeTuning& t
   price.Get<Text>()->size = {190, 56};
 
   GameObject& videoTag = ui::Panel(s, o, id + "Video", {0, -70}, tagSize, look::kPurple);
-  GameObject& videoText = ui::Label(s, videoTag, id + "VideoText", "FREE VIDEO", {0, 2}, 34, Font::Title);
+  GameObject& videoText = ui::Label(s, videoTag, id + "VideoText", Tr("upgrade.freeVideo"), {0, 2}, 34, Font::Title);
   videoText.Get<Text>()->size = {260, 56};
 
   GameObject& maxBadge = ui::Panel(s, o, id + "Max", {0, -70}, tagSize, look::kOrange);
-  GameObject& maxText = ui::Label(s, maxBadge, id + "MaxText", "MAX LEVEL", {0, 2}, 36, Font::Title);
+  GameObject& maxText = ui::Label(s, maxBadge, id + "MaxText", Tr("upgrade.maxLevel"), {0, 2}, 36, Font::Title);
   maxText.Get<Text>()->size = {260, 56};
 
   // Locked: an opaque cover, so the labels below do not show through, with a
@@ -87,7 +88,7 @@ powerButton& MakeUpgradeButton(Scene& s, GameObject& row, const UpgradeTuning& t
   ui::Panel(s, blocked, id + "LockHole", {0, 58}, {32, 32}, cover, "ui/circle");
   ui::Panel(s, blocked, id + "Lock", {0, 26}, {78, 60}, metal, "ui/rounded");
   ui::Panel(s, blocked, id + "LockKey", {0, 30}, {12, 22}, cover, "ui/white");
-  GameObject& lockText = ui::Label(s, blocked, id + "BlockedText", "UNLOCK AT LEVEL 1", {0, -50}, 30, Font::Title);
+  GameObject& lockText = ui::Label(s, blocked, id + "BlockedText", Tr("upgrade.unlockAt", {"1"}), {0, -50}, 30, Font::Title);
   lockText.Get<Text>()->size = {290, 50};
 
   auto& pb = o.Add<powerButton>();
@@ -128,7 +129,8 @@ GameObject& SideButton(Scene& s, GameObject& parent, const std::string& name, co
   btn.size = size;
   btn.Bind(target, op);
   ui::Panel(s, b, name + "Shine", {0, 30}, {100, 50}, Color{1, 1, 1, 0.25f}, "ui/circle");
-  ui::Label(s, b, name + "Text", caption, {0, -108}, 34, Font::Title);
+  // Side buttons sit 120 from the screen's edge: the caption keeps to the button's column.
+  ui::Label(s, b, name + "Text", caption, {0, -108}, 34, Font::Title).Get<Text>()->size = {230, 50};
   return b;
 }
 
@@ -181,21 +183,21 @@ GameObject& BuildPanelStart(Scene& s, GameObject& canvas, GameObject* rotatingCa
 
   // Name and ranking card.
   GameObject& card = look::Card(s, root, "playerCard", {0, 700}, {900, 150}, look::kCard);
-  GameObject& name = ui::Label(s, card, "playerName", "PLAYER", {-150, 0}, 62, Font::Title);
+  GameObject& name = ui::Label(s, card, "playerName", Tr("start.player"), {-150, 0}, 62, Font::Title);
   name.Get<Text>()->size = {520, 90};
   look::TrophyIcon(s, card, "rankingIcon", {200, 4}, 90);
   GameObject& ranking = ui::Label(s, card, "ranking", "0", {330, 0}, 60, Font::Numbers, look::kCoin);
   ranking.Get<Text>()->size = {200, 90};
 
   // Side buttons.
-  GameObject& share = SideButton(s, root, "buttonShare", "SHARE", {-420, 470}, look::kSky, ps, "ShareIt");
-  GameObject& more = SideButton(s, root, "buttonMoreGames", "GAMES", {-420, 230}, look::kPurple, ps, "MoreGames");
-  GameObject& shop = SideButton(s, root, "buttonShop", "SHOP", {420, 470}, look::kOrange, ps, "OpenShop");
+  GameObject& share = SideButton(s, root, "buttonShare", Tr("start.share"), {-420, 470}, look::kSky, ps, "ShareIt");
+  GameObject& more = SideButton(s, root, "buttonMoreGames", Tr("start.games"), {-420, 230}, look::kPurple, ps, "MoreGames");
+  GameObject& shop = SideButton(s, root, "buttonShop", Tr("start.shop"), {420, 470}, look::kOrange, ps, "OpenShop");
   GameObject* rankingButton = nullptr;
   if (controller) {
-    rankingButton = &SideButton(s, root, "buttonRanking", "RANKING", {420, 230}, look::kCoin, *controller,
+    rankingButton = &SideButton(s, root, "buttonRanking", Tr("start.ranking"), {420, 230}, look::kCoin, *controller,
                                 "ShowPanelRanking");
-    SideButton(s, root, "buttonOptions", "OPTIONS", {420, -10}, Color::FromBytes(120, 144, 156), *controller,
+    SideButton(s, root, "buttonOptions", Tr("start.options"), {420, -10}, Color::FromBytes(120, 144, 156), *controller,
                "ShowPanelOptions");
   } else {
     Log("scene: no screen controller yet; the start panel has no ranking and options buttons");
@@ -217,7 +219,7 @@ GameObject& BuildPanelStart(Scene& s, GameObject& canvas, GameObject* rotatingCa
   // Play.
   GameObject& play = ui::Node(s, root, "buttonPlay", {0, -760});
   ui::Panel(s, play, "buttonPlayShadow", {0, -14}, {600, 180}, look::kShadow);
-  ui::ButtonWith(s, play, "buttonPlayFace", "PLAY", {0, 0}, {600, 180}, look::kGrass, ps, "Play");
+  ui::ButtonWith(s, play, "buttonPlayFace", Tr("start.play"), {0, 0}, {600, 180}, look::kGrass, ps, "Play");
   ps.buttonPlay = Handle<GameObject>(play);
 
   ps.ranking = Handle<Text>(ranking.Get<Text>());

@@ -27,6 +27,7 @@ GameObject& Label(Scene& s, GameObject& parent, const std::string& name, const s
   t.font = font;
   t.color = color;
   t.size = {std::max(200.0f, fontSize * 0.7f * static_cast<float>(text.size()) + 40), fontSize * 1.5f};
+  t.size.x = WidthOnPanel(parent, pos, t.size.x);
   return o;
 }
 

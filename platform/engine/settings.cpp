@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -77,6 +79,22 @@ void ApplyEnv(Settings& s) {
   flag("VORTANK_ADS_FAIL_LOADS", s.adsFailLoads);
   opt("VORTANK_PLAYER_NAME", s.playerName);
   opt("VORTANK_PLAYER_ID", s.playerId);
+  str("VORTANK_LANGUAGE", s.language);
+  if (const char* v = std::getenv("VORTANK_TEXT_SCALE"); v && *v) {
+    char* end = nullptr;
+    const double k = std::strtod(v, &end);
+    if (end != v && *end == 0) s.textScale = k;
+    else Logf("settings: VORTANK_TEXT_SCALE \"{}\" is not a number; ignored", v);
+  }
+}
+
+// Values out of their range are a log line and the nearest good value.
+void Check(Settings& s) {
+  if (!(s.textScale >= kMinTextScale && s.textScale <= kMaxTextScale)) {
+    const double k = std::isnan(s.textScale) ? kMinTextScale : std::clamp(s.textScale, kMinTextScale, kMaxTextScale);
+    Logf("settings: textScale {} is outside {} to {}; using {}", s.textScale, kMinTextScale, kMaxTextScale, k);
+    s.textScale = k;
+  }
 }
 
 template <class T>
@@ -136,6 +154,8 @@ Settings LoadSettings(const std::string& path) {
       Read(j, "adsTestMode", s.adsTestMode, path);
       Read(j, "adsFailLoads", s.adsFailLoads, path);
       Read(j, "adsVideoSeconds", s.adsVideoSeconds, path);
+      Read(j, "language", s.language, path);
+      Read(j, "textScale", s.textScale, path);
       std::string name, id;
       if (j.contains("playerName")) {
         Read(j, "playerName", name, path);
@@ -151,6 +171,7 @@ Settings LoadSettings(const std::string& path) {
     }
   }
   ApplyEnv(s);
+  Check(s);
   gSettings = s;
   return s;
 }

@@ -7,7 +7,8 @@
 //
 // Settings come from settings.json in the config folder, then environment variables
 // (VORTANK_SERVICE_URL, VORTANK_STORE_URL, VORTANK_MAKER_URL, VORTANK_ADS_GAME_ID,
-// VORTANK_ADS_TEST_MODE, VORTANK_ADS_FAIL_LOADS, VORTANK_PLAYER_NAME, VORTANK_PLAYER_ID),
+// VORTANK_ADS_TEST_MODE, VORTANK_ADS_FAIL_LOADS, VORTANK_PLAYER_NAME, VORTANK_PLAYER_ID,
+// VORTANK_LANGUAGE),
 // then command-line options. A malformed file is a log line and the defaults.
 #include <optional>
 #include <string>
@@ -35,7 +36,11 @@ struct Settings {
   double adsVideoSeconds = 4;       // desktop stand-in: length of the pretend video
   std::optional<std::string> playerName;
   std::optional<std::string> playerId;
+  std::string language;             // "" for the locale's (see strings.h)
+  double textScale = 1;             // 1 to 1.5: every text larger, still fitted to its box
 };
+
+constexpr double kMinTextScale = 1, kMaxTextScale = 1.5;
 
 // Reads settings.json at `path` (a missing file is fine; a malformed one is a log line)
 // and applies environment overrides.

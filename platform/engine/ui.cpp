@@ -1,6 +1,7 @@
 #include "platform/engine/ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
@@ -60,6 +61,12 @@ bool Button::Click() {
 
 void Button::DumpInline(Json& j) const { j["enabled"] = interactable; }
 void Button::Describe(Fields& f) { f("interactable", interactable)("operation", operation); }
+
+float WidthOnPanel(const GameObject& parent, glm::vec2 pos, float width) {
+  const Image* panel = parent.Get<Image>();
+  if (!panel || std::abs(pos.y) >= panel->size.y * 0.5f) return width;
+  return std::min(width, std::max(panel->size.x - 2 * std::abs(pos.x) - 24, 40.0f));
+}
 
 float CanvasScale(glm::vec2 screen) { return std::min(screen.x / kCanvasWidth, screen.y / kCanvasHeight); }
 

@@ -114,6 +114,11 @@ class Button : public Component {
   double pressedAt = -1;
 };
 
+// A label's width kept within the panel (an Image) it is placed on, so a longer text
+// shrinks instead of running past the panel's edges; a label set above or below its
+// panel, or on an object without an Image, keeps `width`.
+float WidthOnPanel(const GameObject& parent, glm::vec2 pos, float width);
+
 // Screen pixels (top-left origin) to canvas units, for a screen of the given size.
 glm::vec2 ScreenToCanvas(glm::vec2 pixel, glm::vec2 screen);
 glm::vec2 CanvasToScreen(glm::vec2 canvas, glm::vec2 screen);

@@ -581,12 +581,14 @@ void GlRenderer::Impl::UiText(const glm::mat4& m, const Text& t) {
   float step = 1;
   if (shown > 0 && std::abs(shown - 1) > 0.06f) step = std::exp2(std::round(std::log2(shown) * 4) / 4);
   const float pxScale = canvasScale * step;
-  const int px = std::clamp(static_cast<int>(std::lround(t.fontSize * pxScale)), 4, 512);
-  const int outlinePx = t.outline > 0 && t.outlineColor.a > 0 ? std::max(1, static_cast<int>(std::lround(t.outline * px))) : 0;
-  const render::TextCache::Entry* e = text.Get(t.text, t.font, px, outlinePx, t.align, frame);
+  const float textScale = static_cast<float>(TheSettings().textScale);
+  const int px = std::clamp(static_cast<int>(std::lround(t.fontSize * textScale * pxScale)), 4, 512);
+  const float outlineShare = t.outline > 0 && t.outlineColor.a > 0 ? t.outline : 0;
+  const render::TextCache::Fitted fit = text.Fit(t.text, t.font, px, outlineShare, t.size * pxScale);
+  const render::TextCache::Entry* e = text.Get(fit.text, t.font, fit.pixelSize, fit.outlinePx, t.align, frame);
   if (!e) return;
   float w = static_cast<float>(e->width) / pxScale, h = static_cast<float>(e->height) / pxScale;
-  // Too long for its box: shrink rather than spill over the neighbours.
+  // Still too wide (rounding, a text that cannot be measured): shrink the picture.
   bool fitted = false;
   if (t.size.x > 0 && w > t.size.x) {
     const float k = t.size.x / w;

@@ -3,6 +3,7 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -170,8 +171,80 @@ const TextCache::Entry* TextCache::Get(const std::string& text, Font font, int p
   return e.texture ? &e : nullptr;
 }
 
+namespace {
+int OutlinePixels(int pixelSize, float outlineShare) {
+  return outlineShare > 0 ? std::max(1, static_cast<int>(std::lround(outlineShare * pixelSize))) : 0;
+}
+
+// The text without its last character (a whole UTF-8 sequence) and trailing blanks.
+std::string DropLast(std::string s) {
+  while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
+  if (!s.empty()) s.pop_back();
+  while (!s.empty() && (s.back() == ' ' || s.back() == ',')) s.pop_back();
+  return s;
+}
+}  // namespace
+
+glm::ivec2 TextCache::Measure(const std::string& text, Font font, int pixelSize, int outlinePx) {
+  TTF_Font* f = Face(font, pixelSize, 0);
+  if (!f || text.empty()) return {0, 0};
+  const std::vector<std::string> lines = SplitLines(text);
+  int width = 0;
+  for (const std::string& l : lines) {
+    int w = 0, h = 0;
+    if (!l.empty() && TTF_SizeUTF8(f, l.c_str(), &w, &h) != 0) return {0, 0};
+    width = std::max(width, w);
+  }
+  return {width + 2 * outlinePx, TTF_FontLineSkip(f) * static_cast<int>(lines.size()) + 2 * outlinePx};
+}
+
+TextCache::Fitted TextCache::Fit(const std::string& text, Font font, int pixelSize, float outlineShare, glm::vec2 box) {
+  box = glm::floor(box);  // whole pixels, as the cache key has them
+  const auto key = std::make_tuple(text, static_cast<int>(font), pixelSize, static_cast<int>(outlineShare * 1000),
+                                   static_cast<int>(box.x), static_cast<int>(box.y));
+  if (auto it = fits_.find(key); it != fits_.end()) {
+    it->second.lastUsed = fitFrame_;
+    return it->second.fitted;
+  }
+  Fitted out;
+  out.text = text;
+  out.pixelSize = pixelSize;
+  out.outlinePx = OutlinePixels(pixelSize, outlineShare);
+  out.extent = Measure(text, font, pixelSize, out.outlinePx);
+  const bool boxed = box.x > 0 && box.y > 0;
+  auto fits = [&](glm::ivec2 e) { return e.x <= box.x && e.y <= box.y; };
+  if (boxed && out.extent.x > 0 && !fits(out.extent)) {
+    const int smallest = std::max(4, static_cast<int>(std::ceil(pixelSize * kMinFit)));
+    // Text extents grow nearly in proportion to the size: start from that guess and step down.
+    const float k = std::min(box.x / static_cast<float>(out.extent.x), box.y / static_cast<float>(out.extent.y));
+    int px = std::clamp(static_cast<int>(pixelSize * k), smallest, pixelSize);
+    auto at = [&](const std::string& t, int size) { return Measure(t, font, size, OutlinePixels(size, outlineShare)); };
+    while (px > smallest && !fits(at(text, px))) --px;
+    out.pixelSize = px;
+    out.outlinePx = OutlinePixels(px, outlineShare);
+    out.extent = at(text, px);
+    out.shrunk = true;
+    if (!fits(out.extent) && out.extent.x > box.x) {
+      const std::string ellipsis = "\u2026";
+      std::string head = text;
+      while (!head.empty()) {
+        head = DropLast(head);
+        const glm::ivec2 e = at(head + ellipsis, px);
+        if (e.x <= box.x) break;
+      }
+      out.text = head + ellipsis;
+      out.extent = at(out.text, px);
+      out.cut = true;
+    }
+  }
+  fits_[key] = {out, fitFrame_};
+  return out;
+}
+
 void TextCache::Trim(int64_t frame) {
   constexpr int64_t kKeepFrames = 300;
+  fitFrame_ = frame;
+  std::erase_if(fits_, [&](const auto& f) { return frame - f.second.lastUsed > kKeepFrames; });
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (frame - it->second.lastUsed > kKeepFrames) {
       if (it->second.texture) glDeleteTextures(1, &it->second.texture);

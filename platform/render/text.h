@@ -4,6 +4,8 @@
 // colours (and gradients) are applied when drawing and changing them costs nothing.
 #include <epoxy/gl.h>
 
+#include <glm/glm.hpp>
+
 #include <map>
 #include <string>
 #include <tuple>
@@ -29,6 +31,20 @@ class TextCache {
     int width = 0, height = 0;  // pixels
     int64_t lastUsed = 0;
   };
+  // How a text is shown in a box (both in pixels): at `pixelSize` when it fits; else
+  // smaller, down to kMinFit of it; a text still too wide at that size is cut and ends
+  // in an ellipsis. Measured with the fonts only, so it needs no GL context.
+  static constexpr float kMinFit = 0.6f;
+  struct Fitted {
+    std::string text;
+    int pixelSize = 0, outlinePx = 0;
+    glm::ivec2 extent{0};  // the fitted text's size in pixels
+    bool shrunk = false, cut = false;
+  };
+  Fitted Fit(const std::string& text, Font font, int pixelSize, float outlineShare, glm::vec2 box);
+  // The pixel size a text would have, without rendering it; {0, 0} when it cannot be measured.
+  glm::ivec2 Measure(const std::string& text, Font font, int pixelSize, int outlinePx);
+
   // Null for an empty text or one that cannot be rendered (logged once).
   const Entry* Get(const std::string& text, Font font, int pixelSize, int outlinePx, Align align, int64_t frame);
   // Drops textures unused for a while, so changing texts (timers, scores) do not pile up.
@@ -40,6 +56,12 @@ class TextCache {
   std::string files_[2];
   std::map<std::tuple<int, int, int>, TTF_Font*> faces_;
   std::map<std::tuple<std::string, int, int, int, int>, Entry> entries_;
+  struct FitEntry {
+    Fitted fitted;
+    int64_t lastUsed = 0;
+  };
+  std::map<std::tuple<std::string, int, int, int, int, int>, FitEntry> fits_;
+  int64_t fitFrame_ = 0;
   bool ttfStarted_ = false;
 };
 

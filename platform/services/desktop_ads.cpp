@@ -10,6 +10,7 @@
 #include "platform/engine/settings.h"
 #include "platform/engine/ui.h"
 #include "platform/services/overlay_ui.h"
+#include "platform/engine/strings.h"
 
 namespace vt {
 
@@ -119,13 +120,13 @@ void DesktopAds::OpenVideo(double gameTime) {
                    Color{0.04f, 0.04f, 0.07f, 0.96f}, "ui/white");
   back.raycastTarget = true;  // nothing behind the video can be pressed
   Box(s, root, "adsVideoScreen", {0, 120}, {940, 560}, Color{0.12f, 0.14f, 0.22f, 1});
-  Caption(s, root, "adsVideoTitle", "VIDEO", {0, 170}, 150);
-  Caption(s, root, "adsVideoNote", "DESKTOP STAND-IN FOR A REWARDED VIDEO", {0, 40}, 38, Color{1, 1, 1, 0.7f});
+  Caption(s, root, "adsVideoTitle", Tr("ads.title"), {0, 170}, 150);
+  Caption(s, root, "adsVideoNote", Tr("ads.note"), {0, 40}, 38, Color{1, 1, 1, 0.7f});
   Box(s, root, "adsVideoTrack", {0, -280}, {820, 56}, Color{1, 1, 1, 0.18f}, "ui/white");
   auto& bar = Box(s, root, "adsVideoBar", {0, -280}, {820, 56}, Color::FromBytes(255, 202, 40), "ui/white");
   bar.filled = true;
   bar.SetFill(0);
-  Caption(s, root, "adsVideoHint", "CLOSE IT TO SKIP THE VIDEO", {0, -380}, 30,
+  Caption(s, root, "adsVideoHint", Tr("ads.hint"), {0, -380}, 30,
           Color{1, 1, 1, 0.6f});
   auto& closeFace = Box(s, root, "adsVideoClose", {430, 820}, {130, 130}, Color::FromBytes(239, 83, 80), "ui/circle");
   Caption(s, closeFace.gameObject(), "adsVideoCloseText", "X", {0, 2}, 70);

@@ -8,6 +8,7 @@
 #include "platform/engine/settings.h"
 #include "platform/services/overlay_ui.h"
 #include "platform/services/system.h"
+#include "platform/engine/strings.h"
 
 namespace vt {
 
@@ -71,8 +72,8 @@ void DesktopReview::Open() {
   overlay::Backdrop(s, root, "reviewCardBack", Color{0, 0, 0, 0.45f});
   GameObject& card = overlay::Box(s, root, "reviewCard", {0, 0}, {860, 520}, Color::FromBytes(250, 250, 252)).gameObject();
   const Color ink = Color::FromBytes(33, 33, 48);
-  overlay::Caption(s, card, "reviewTitle", "ENJOYING VORTANK?", {0, 180}, 58, ink).outline = 0;
-  overlay::Caption(s, card, "reviewText", "Tap a star to rate it on the store.", {0, 100}, 34,
+  overlay::Caption(s, card, "reviewTitle", Tr("review.title"), {0, 180}, 58, ink).outline = 0;
+  overlay::Caption(s, card, "reviewText", Tr("review.text"), {0, 100}, 34,
                    Color::FromBytes(90, 90, 110)).outline = 0;
   auto& target = root.Add<ReviewCardOverlay>();
   target.flow = this;
@@ -81,7 +82,7 @@ void DesktopReview::Open() {
                                   {120, 120}, kStar, target, "Rate" + std::to_string(i + 1));
     star.gameObject().Get<Image>()->sprite = "star";
   }
-  overlay::Press(s, card, "reviewNotNow", "NOT NOW", {0, -170}, {340, 90}, Color::FromBytes(120, 144, 156), target,
+  overlay::Press(s, card, "reviewNotNow", Tr("review.notNow"), {0, -170}, {340, 90}, Color::FromBytes(120, 144, 156), target,
                  "NotNow");
   s.EndBuild();
   root_ = Handle<GameObject>(root);

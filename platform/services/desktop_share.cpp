@@ -12,6 +12,7 @@
 #include "platform/services/overlay_ui.h"
 #include "platform/services/scripted_share.h"
 #include "platform/services/system.h"
+#include "platform/engine/strings.h"
 
 namespace vt {
 
@@ -102,15 +103,15 @@ void DesktopShare::Open() {
   GameObject& root = overlay::Root(s, "shareSheetOverlay");
   overlay::Backdrop(s, root, "shareSheetBack", Color{0, 0, 0, 0.55f});
   GameObject& card = overlay::Box(s, root, "shareSheetCard", {0, -560}, {1000, 760}, kCard).gameObject();
-  overlay::Caption(s, card, "shareSheetTitle", "SHARE " + request_.subject, {0, 300}, 64);
+  overlay::Caption(s, card, "shareSheetTitle", Tr("share.title", {request_.subject}), {0, 300}, 64);
   overlay::Caption(s, card, "shareSheetText", request_.text, {0, 215}, 36, Color{1, 1, 1, 0.85f});
   overlay::Caption(s, card, "shareSheetUrl", request_.url, {0, 160}, 26, Color{1, 1, 1, 0.6f});
   auto& target = root.Add<ShareSheetOverlay>();
   target.sheet = this;
-  overlay::Press(s, card, "shareCopyLink", "COPY STORE LINK", {0, 50}, {820, 120}, kFace, target, "CopyLink");
-  overlay::Press(s, card, "shareOpenPicture", "OPEN PICTURE", {0, -90}, {820, 120}, kFace, target, "OpenPicture");
-  overlay::Press(s, card, "shareSavePicture", "SAVE TO PICTURES", {0, -230}, {820, 120}, kFace, target, "SavePicture");
-  overlay::Press(s, card, "shareClose", "CLOSE", {0, -340}, {360, 80}, Color::FromBytes(120, 144, 156), target, "Close");
+  overlay::Press(s, card, "shareCopyLink", Tr("share.copyLink"), {0, 50}, {820, 120}, kFace, target, "CopyLink");
+  overlay::Press(s, card, "shareOpenPicture", Tr("share.openPicture"), {0, -90}, {820, 120}, kFace, target, "OpenPicture");
+  overlay::Press(s, card, "shareSavePicture", Tr("share.savePicture"), {0, -230}, {820, 120}, kFace, target, "SavePicture");
+  overlay::Press(s, card, "shareClose", Tr("share.close"), {0, -340}, {360, 80}, Color::FromBytes(120, 144, 156), target, "Close");
   s.EndBuild();
   root_ = Handle<GameObject>(root);
   open_ = true;

@@ -29,7 +29,7 @@ Text& Caption(Scene& s, GameObject& parent, const std::string& name, const std::
   t.text = text;
   t.fontSize = size;
   t.color = c;
-  t.size = {1000, size * 1.5f};
+  t.size = {WidthOnPanel(parent, pos, 1000), size * 1.5f};
   return t;
 }
 
