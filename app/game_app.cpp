@@ -45,6 +45,8 @@ bool HaveDisplay() {
   return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
 }
 
+}  // namespace
+
 // Services hand over their completions on the main thread, at the start of each frame.
 void InstallEngineHooks() {
   Engine& e = Engine::Get();
@@ -60,6 +62,8 @@ void InstallEngineHooks() {
   // A full checkpoint at every scene load, so a power loss loses at most the current match.
   e.onSceneLoaded = {[](const std::string&) { Prefs().Checkpoint(); }};
 }
+
+namespace {
 
 int RunScenario(const AppOptions& o) {
   const char* verbose = std::getenv("VT_LOG");

@@ -18,6 +18,9 @@ struct AppOptions {
 };
 
 int RunApp(const AppOptions& options);
+// The services' per-frame polls, the UI's pointer dispatch and the checkpoint at each
+// scene load, as every run of the game has them.
+void InstallEngineHooks();
 const char* AppVersionString();
 
 }  // namespace vt

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <unistd.h>
 #include <functional>
+#include <map>
 #include <cmath>
 #include <fmt/format.h>
 #include <ostream>
@@ -65,13 +66,34 @@ bool BarrelOnTarget(Tank& you, Tank& enemy, float toleranceDeg) {
 }
 
 
+// The buttons that call `operation` on `target`, looked up again only once the scene's
+// components have changed (a panel made or destroyed), not on every frame the bot waits.
+const std::vector<Handle<Button>>& ButtonsOf(Scene& scene, Component& target, const char* operation) {
+  struct Found {
+    uint64_t version = 0;
+    std::vector<Handle<Button>> buttons;
+  };
+  static std::map<std::pair<uint64_t, std::string>, Found> cache;
+  if (cache.size() > 64) cache.clear();  // targets of scenes long gone
+  // The target's slot generation tells a reloaded scene's component from the old one.
+  auto [it, made] = cache.try_emplace({SlotKey(target.id()), operation});
+  Found& f = it->second;
+  if (made || f.version != scene.version()) {
+    f.version = scene.version();
+    f.buttons.clear();
+    for (Button* b : scene.All<Button>())
+      if (b->target.get() == &target && b->operation == operation) f.buttons.emplace_back(b);
+  }
+  return f.buttons;
+}
+
 // The scenario runner's `press`: only a button that is active in the hierarchy and enabled.
 Button* PressableButton(Component* target, const char* operation) {
   Scene* scene = Engine::Get().scene();
   if (!target || !scene) return nullptr;
-  for (Button* b : scene->All<Button>())
-    if (b->target.get() == target && b->operation == operation && b->gameObject().activeInHierarchy() &&
-        b->interactable && b->enabled())
+  for (const Handle<Button>& h : ButtonsOf(*scene, *target, operation))
+    if (Button* b = h.get(); b && b->target.get() == target && b->operation == operation &&
+                             b->gameObject().activeInHierarchy() && b->interactable && b->enabled())
       return b;
   return nullptr;
 }
@@ -452,7 +474,7 @@ std::string BrokenInvariant(int64_t gamesPlayed) {
 
 }  // namespace
 
-int RunSimulate(const SimulateOptions& o, std::ostream& out) {
+void InstallHeadlessServices() {
   log::SetTerminal(false);
   log::SetRecording(false);
   SetHttp(std::make_unique<ScriptedHttp>());
@@ -462,6 +484,10 @@ int RunSimulate(const SimulateOptions& o, std::ostream& out) {
   SetVibratorHw(std::make_unique<RecordingVibrator>());
   SetSystem(std::make_unique<HeadlessSystem>());
   SetPrefs(MakeMemoryStore());
+}
+
+int RunSimulate(const SimulateOptions& o, std::ostream& out) {
+  InstallHeadlessServices();
   if (o.abilityLevel != 0 || o.playerLevel != 1 || o.lifeLevel >= 0) {
     PrefStore& p = Prefs();
     p.SetInt("gamesPlayed", 0);
@@ -491,6 +517,7 @@ int RunSimulate(const SimulateOptions& o, std::ostream& out) {
   int upgrades = 0, skins = 0;
   long rssFirst = -1, rssLast = -1;
   const auto wallStart = std::chrono::steady_clock::now();
+  const double gameStart = Engine::Get().time().time;
   for (int i = 0; i < o.duels; ++i) {
     TheRecorder().Clear();  // what the services recorded is read within one match only
     const MatchSummary m = SimulateMatch(o, i);
@@ -554,13 +581,17 @@ int RunSimulate(const SimulateOptions& o, std::ostream& out) {
   }
   const double loopMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
   const double n = std::max(1, played);
+  // Game time runs on across the reloads of the loop: the whole loop's simulated seconds.
+  const double gameSeconds = Engine::Get().time().time - gameStart;
   out << fmt::format(
       "bot: {}\n"
       "total: {} matches, player won {}, enemy won {}, unfinished {}; mean duel {:.2f} s; dealt {} taken {}; shots {} "
-      "criticals {} shield absorbed {}; duel wall {:.1f} ms per match{}; whole loop {:.1f} ms per match\n",
+      "criticals {} shield absorbed {}; duel wall {:.1f} ms per match{}; whole loop {:.1f} ms per match; "
+      "{:.1f} game-seconds simulated, {:.1f} ms wall per 60 game-seconds\n",
       o.tapEverySeconds > 0 ? fmt::format("taps every {} s", o.tapEverySeconds) : std::string("aims, then taps"),
       played, won, finished - won, o.duels - finished, seconds / n, dealt, taken, shots, crits, absorbed, wall / n,
-      fullLength ? fmt::format(", {:.1f} ms per 60 s duel", wallFull / fullLength) : std::string(), loopMs / n);
+      fullLength ? fmt::format(", {:.1f} ms per 60 s duel", wallFull / fullLength) : std::string(), loopMs / n,
+      gameSeconds, gameSeconds > 0 ? loopMs / gameSeconds * 60 : 0.0);
 
   // The profile after the loop against what the printed tallies add up to.
   const int money = p.GetInt(CanvasController::PP_MONEY), ranking = p.GetInt(CanvasController::PP_RANKING);

@@ -64,6 +64,9 @@ struct SimulateOptions {
   long rssBoundKb = 8 * 1024;
 };
 
+// The scripted and recording services --simulate runs with, and a memory profile.
+void InstallHeadlessServices();
+
 // Plays one duel in the game scene; the scenes must be registered and the headless
 // services installed. Deterministic for a given generator state.
 DuelSummary SimulateDuel(const SimulateOptions& o);

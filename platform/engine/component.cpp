@@ -13,6 +13,15 @@ Scene& Component::scene() const { return object_->scene(); }
 
 bool Component::isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
 
+void Component::SetEnabled(bool on) {
+  if (on == enabled_) return;
+  enabled_ = on;
+  if (on && object_) object_->scene().QueueStart(*this);
+}
+
+void Component::OnFrame() { takesFrame_ = false; }
+void Component::OnPhysics() { takesPhysics_ = false; }
+
 RoutineHandle Component::StartRoutine(Routine routine) {
   if (!object_->activeInHierarchy()) {
     Logf("engine: {} on '{}' cannot start a timed sequence while its object is inactive", TypeName(),

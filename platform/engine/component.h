@@ -10,6 +10,7 @@
 //  - OnFrame, OnPhysics (fixed 0.02 s), OnContact (after each physics step).
 // Steps of one kind run in creation order. Nothing runs for an inactive object or a
 // disabled component (OnCreate excepted). After destruction no step runs again.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -44,15 +45,17 @@ class Component : public Object {
 
   virtual void OnCreate() {}
   virtual void OnStart() {}
-  virtual void OnFrame() {}
-  virtual void OnPhysics() {}
+  // The base versions mark the component as not taking the step, so the scene drops it
+  // from that step's list after one call.
+  virtual void OnFrame();
+  virtual void OnPhysics();
   virtual void OnContact(const Contact&) {}
   virtual void OnDestroy() {}
 
   GameObject& gameObject() const { return *object_; }
   Scene& scene() const;
   bool enabled() const { return enabled_; }
-  void SetEnabled(bool on) { enabled_ = on; }
+  void SetEnabled(bool on);
   bool started() const { return started_; }
   // Active in the hierarchy and enabled: the steps run.
   bool isActiveAndEnabled() const;
@@ -71,9 +74,12 @@ class Component : public Object {
   friend class GameObject;
   friend class Scene;
   GameObject* object_ = nullptr;
+  uint64_t order_ = 0;  // creation order within the scene
   bool enabled_ = true;
   bool started_ = false;
   bool created_ = false;
+  bool takesFrame_ = true;
+  bool takesPhysics_ = true;
 };
 
 }  // namespace vt

@@ -47,17 +47,23 @@ GameObject::GameObject(Scene& scene, std::string n) : name(std::move(n)), scene_
 
 GameObject::~GameObject() = default;
 
-bool GameObject::activeInHierarchy() const {
-  for (const GameObject* o = this; o; o = o->parent_.get())
-    if (!o->active_) return false;
-  return true;
-}
-
 void GameObject::SetActive(bool active) {
   if (active == active_) return;
-  const bool was = activeInHierarchy();
+  const bool was = activeInHierarchy_;
   active_ = active;
+  RefreshActive();
   if (was && !active) StopRoutinesBelow(RoutineEnd::Deactivated);
+}
+
+void GameObject::RefreshActive() {
+  const GameObject* p = parent_.get();
+  const bool now = active_ && (!p || p->activeInHierarchy_);
+  if (now == activeInHierarchy_) return;  // nothing below depends on anything else
+  activeInHierarchy_ = now;
+  if (now)
+    for (auto& c : components_) scene_->QueueStart(*c);
+  for (auto& c : children_)
+    if (GameObject* o = c.get()) o->RefreshActive();
 }
 
 void GameObject::StopRoutinesBelow(RoutineEnd why) {
@@ -79,6 +85,7 @@ void GameObject::SetParent(GameObject* p, bool worldStays) {
   if (GameObject* old = parent_.get()) std::erase(old->children_, Handle<GameObject>(this));
   parent_ = Handle<GameObject>(p);
   if (p) p->children_.push_back(Handle<GameObject>(this));
+  RefreshActive();
   if (worldStays) {
     SetPosition(wp);
     SetRotation(wr);
@@ -88,8 +95,12 @@ void GameObject::SetParent(GameObject* p, bool worldStays) {
 }
 
 glm::mat4 GameObject::localToWorld() const {
-  glm::mat4 m = glm::translate(glm::mat4(1), localPosition) * glm::mat4_cast(localRotation) *
-                glm::scale(glm::mat4(1), localScale);
+  // translate * rotate * scale, written out: the same numbers without two 4x4 products.
+  glm::mat4 m = glm::mat4_cast(localRotation);
+  m[0] *= localScale.x;
+  m[1] *= localScale.y;
+  m[2] *= localScale.z;
+  m[3] = glm::vec4(localPosition, 1);
   if (const GameObject* p = parent_.get()) return p->localToWorld() * m;
   return m;
 }

@@ -36,7 +36,7 @@ class GameObject final : public Object {
 
   // Active flags. Deactivating stops every timed sequence of the components below.
   bool activeSelf() const { return active_; }
-  bool activeInHierarchy() const;
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   void SetActive(bool active);
 
   // Hierarchy.
@@ -95,9 +95,13 @@ class GameObject final : public Object {
   friend class Scene;
   void Attach(std::unique_ptr<Component> c);
   void StopRoutinesBelow(RoutineEnd why);
+  // Recomputes the kept hierarchy flag below this object; components of objects that
+  // have just become active are queued for their first frame.
+  void RefreshActive();
 
   Scene* scene_;
   bool active_ = true;
+  bool activeInHierarchy_ = true;  // kept up to date by SetActive and SetParent
   bool destroyQueued_ = false;
   Handle<GameObject> parent_;
   std::vector<Handle<GameObject>> children_;

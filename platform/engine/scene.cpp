@@ -47,9 +47,28 @@ GameObject* Scene::Find(std::string_view name) const {
 }
 
 void Scene::Register(Component* c) {
+  c->order_ = nextOrder_++;
+  ++version_;
   components_.push_back(Handle<Component>(c));
   pendingCreate_.push_back(Handle<Component>(c));
+  for (auto& t : typeIndex_)
+    if (void* cast = t.cast(c)) t.list.push_back({c, cast});
   if (building_ == 0) RunCreates();
+}
+
+const std::vector<Scene::Indexed>& Scene::TypeIndex(std::type_index type, Caster cast) const {
+  for (auto& t : typeIndex_)
+    if (t.type == type) return t.list;
+  TypeList& t = typeIndex_.emplace_back(TypeList{type, cast, {}});
+  for (auto& h : components_)
+    if (Component* c = h.get())
+      if (void* p = cast(c)) t.list.push_back({c, p});
+  return t.list;
+}
+
+void Scene::QueueStart(Component& c) {
+  if (c.created_ && !c.started_ && c.enabled_ && c.object_->activeInHierarchy_ && !c.object_->destroyQueued_)
+    pendingStart_.emplace(c.order_, &c);
 }
 
 void Scene::EndBuild() {
@@ -63,34 +82,53 @@ void Scene::RunCreates() {
     if (!c || c->created_) continue;
     c->created_ = true;
     c->OnCreate();
+    QueueStart(*c);
   }
   pendingCreate_.clear();
 }
 
 void Scene::RunPendingStarts() {
-  const size_t n = components_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i].get();
-    if (!c || c->started_ || !c->created_ || !c->isActiveAndEnabled()) continue;
+  // One pass in creation order over the components that existed when it began: one
+  // that becomes due behind the pass, or was made during it, waits for the next pass.
+  const uint64_t end = nextOrder_;
+  uint64_t next = 0;
+  for (auto it = pendingStart_.lower_bound(next); it != pendingStart_.end() && it->first < end;
+       it = pendingStart_.lower_bound(next)) {
+    Component* c = it->second;
+    next = it->first + 1;
+    pendingStart_.erase(it);
+    // No longer due (deactivated meanwhile): queued again when it becomes active.
+    if (c->started_ || !c->enabled_ || !c->object_->activeInHierarchy_) continue;
     c->started_ = true;
+    // Only started components take steps; the lists stay in creation order.
+    for (auto* list : {&frameSteps_, &physicsSteps_})
+      list->insert(std::upper_bound(list->begin(), list->end(), c,
+                                    [](const Component* a, const Component* b) { return a->order_ < b->order_; }),
+                   c);
     c->OnStart();
   }
 }
 
-void Scene::RunFrameSteps() {
-  const size_t n = components_.size();
+// Runs one step over the started components in its list; components found not to take
+// the step leave it afterwards.
+void Scene::RunStep(std::vector<Component*>& list, void (Component::*step)(), bool Component::*takes) {
+  const size_t n = list.size();
+  bool drop = false;
   for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i].get();
-    if (c && c->started_ && c->isActiveAndEnabled()) c->OnFrame();
+    Component* c = list[i];
+    if (!c->started_ || !c->enabled_ || !c->object_->activeInHierarchy_) continue;
+    (c->*step)();
+    drop |= !(c->*takes);
   }
+  if (drop) std::erase_if(list, [&](Component* c) { return !(c->*takes); });
+}
+
+void Scene::RunFrameSteps() {
+  RunStep(frameSteps_, &Component::OnFrame, &Component::takesFrame_);
 }
 
 void Scene::RunPhysicsStep(double dt) {
-  const size_t n = components_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i].get();
-    if (c && c->started_ && c->isActiveAndEnabled()) c->OnPhysics();
-  }
+  RunStep(physicsSteps_, &Component::OnPhysics, &Component::takesPhysics_);
   // By index: a contact callback may make a new system.
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->PhysicsStep(dt);
 }
@@ -135,7 +173,10 @@ void Scene::DestroyNow(GameObject& object) {
     }
     o->destroyQueued_ = true;
   }
+  for (GameObject* o : all)
+    for (auto& c : o->components_) pendingStart_.erase(c->order_);
   dirty_ = true;
+  ++version_;
 }
 
 void Scene::Compact() {
@@ -147,6 +188,10 @@ void Scene::Compact() {
   std::vector<std::unique_ptr<GameObject>> dead;
   for (auto& o : objects_) (o->destroyQueued_ ? dead : keep).push_back(std::move(o));
   objects_ = std::move(keep);
+  auto gone = [](Component* c) { return c->object_->destroyQueued_; };
+  std::erase_if(frameSteps_, gone);
+  std::erase_if(physicsSteps_, gone);
+  for (auto& t : typeIndex_) std::erase_if(t.list, [&](const Indexed& e) { return gone(e.component); });
   dead.clear();
   std::erase_if(components_, [](const Handle<Component>& h) { return !h; });
 }

@@ -5,6 +5,7 @@
 // removed in the frame's destruction slot; objects made during a step get their first
 // step at the next pending-start pass.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -57,13 +58,19 @@ class Scene {
   GameObject* Find(std::string_view name) const;
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
   const std::vector<Handle<Component>>& components() const { return components_; }
+  // Every component that is a T, in creation order. The first call for a type makes its
+  // index; components made later join it, destroyed ones leave it.
   template <class T>
   std::vector<T*> All() const {
+    const auto& index = TypeIndex(typeid(T), [](Component* c) -> void* { return dynamic_cast<T*>(c); });
     std::vector<T*> out;
-    for (auto& h : components_)
-      if (auto* t = dynamic_cast<T*>(h.get())) out.push_back(t);
+    out.reserve(index.size());
+    for (const auto& e : index) out.push_back(static_cast<T*>(e.cast));
     return out;
   }
+  // Moves on whenever a component is made or an object destroyed, so a caller can keep
+  // what it found in the scene until then.
+  uint64_t version() const { return version_; }
 
   RoutineScheduler& routines() { return routines_; }
   Tweens& tweens() { return tweens_; }
@@ -95,7 +102,17 @@ class Scene {
 
  private:
   friend class GameObject;
+  friend class Component;
+  struct Indexed {
+    Component* component;
+    void* cast;  // the component as the indexed type
+  };
+  using Caster = void* (*)(Component*);
+  const std::vector<Indexed>& TypeIndex(std::type_index type, Caster cast) const;
+  // Queues a component for its first-frame step if it is now due one.
+  void QueueStart(Component& c);
   void Register(Component* c);
+  static void RunStep(std::vector<Component*>& list, void (Component::*step)(), bool Component::*takes);
   void RunCreates();
   void DestroyNow(GameObject& object);
   void Compact();
@@ -104,6 +121,19 @@ class Scene {
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Handle<Component>> components_;
   std::vector<Handle<Component>> pendingCreate_;
+  // Waiting for their first frame, by creation order; queued when they become due.
+  std::map<uint64_t, Component*> pendingStart_;
+  // The started components that take each step, in creation order.
+  std::vector<Component*> frameSteps_;
+  std::vector<Component*> physicsSteps_;
+  struct TypeList {
+    std::type_index type;
+    Caster cast;
+    std::vector<Indexed> list;
+  };
+  mutable std::vector<TypeList> typeIndex_;
+  uint64_t nextOrder_ = 0;
+  uint64_t version_ = 0;
   struct PendingDestroy {
     Handle<GameObject> object;
     double at;

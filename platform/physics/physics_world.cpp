@@ -45,6 +45,7 @@ struct PhysicsWorld::Impl {
     Handle<GameObject> object;
     std::vector<Handle<Collider>> colliders;
     Handle<Rigidbody> rigidbody;
+    uint64_t lookedForRigidbody = UINT64_MAX;  // the scene version of the last search
     Mode mode = Mode::Static;
     bool trigger = false;
     bool inWorld = false;
@@ -95,6 +96,8 @@ struct PhysicsWorld::Impl {
   uint64_t nextSerial = 1;
   std::set<PairKey> touching;  // pairs that touched at the end of the previous step
   bool stepping = false;
+  std::vector<Collider*> scratchActive;
+  ShapeKey scratchKey;
 };
 
 void PhysicsWorld::Impl::Add(Collider& c) {
@@ -125,11 +128,18 @@ bool PhysicsWorld::Impl::Sync(Body& b) {
     byObject.erase(SlotKey(b.object.slot()));
     return false;
   }
-  if (!b.rigidbody) b.rigidbody = Handle<Rigidbody>(obj->Get<Rigidbody>());  // may come after the collider
+  // A rigid body may be added after the collider; components only come with a new version.
+  if (!b.rigidbody && b.lookedForRigidbody != scene.version()) {
+    b.rigidbody = Handle<Rigidbody>(obj->Get<Rigidbody>());
+    b.lookedForRigidbody = scene.version();
+  }
   Rigidbody* rb = b.rigidbody.get();
 
-  std::vector<Collider*> active;
-  ShapeKey key;
+  std::vector<Collider*>& active = scratchActive;
+  active.clear();
+  ShapeKey& key = scratchKey;  // kept between calls for its capacity
+  key.numbers.clear();
+  key.meshes.clear();
   bool allTriggers = true;
   if (obj->activeInHierarchy())
     for (auto& h : b.colliders)
@@ -152,7 +162,7 @@ bool PhysicsWorld::Impl::Sync(Body& b) {
     world.removeRigidBody(b.body.get());  // keeps `touching`: the pair was not switched off
     b.inWorld = false;
   }
-  if (rebuild) Rebuild(b, active, scale, std::move(key));
+  if (rebuild) Rebuild(b, active, scale, key);
   if (!b.inWorld) Join(b, mode, allTriggers, rb);
   PlaceAndPush(b, rb);
   return true;
