@@ -124,6 +124,7 @@ int RunDesktop() {
   Desktop desktop;
   DesktopOptions options;
   options.stateDir = TheFolders().state;
+  options.gles = TheSettings().renderer == "gles3";
   if (const char* size = std::getenv("VT_WINDOW")) {
     int w = 0, h = 0;
     if (std::sscanf(size, "%dx%d", &w, &h) == 2 && w >= 180 && h >= 320) {

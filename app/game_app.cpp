@@ -93,6 +93,7 @@ bool StartFolders(const AppOptions& o) {
   Settings& s = MutableSettings();
   s = LoadSettings(f.config + "/settings.json");
   if (!o.serviceUrl.empty()) s.serviceUrl = o.serviceUrl;
+  if (o.gles) s.renderer = "gles3";
   SetLanguage(ChooseLanguage(s.language));
   SetPrefs(OpenSqliteStore(f.data + "/prefs.sqlite"));
   ApplyPlayerIdentity();  // userName and userId come from the settings, before anything reads them

@@ -15,6 +15,7 @@ struct AppOptions {
   std::optional<uint64_t> seed;
   std::string dataDir;
   std::string serviceUrl;
+  bool gles = false;  // OpenGL ES 3.0 whatever the setting says
 };
 
 int RunApp(const AppOptions& options);

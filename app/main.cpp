@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   cli.add_option("--seed", o.seed, "Seed of the random generator");
   cli.add_option("--data-dir", o.dataDir, "Put the config, data, cache and state folders under this folder");
   cli.add_option("--service", o.serviceUrl, "Base address of the game's web service");
+  cli.add_flag("--gles", o.gles, "Draw through an OpenGL ES 3.0 context (the phones' API) instead of OpenGL 3.3");
   bool version = false;
   cli.add_flag("--version", version, "Print the version and exit");
   CLI11_PARSE(cli, argc, argv);

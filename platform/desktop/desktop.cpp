@@ -81,8 +81,8 @@ bool Desktop::Open(const DesktopOptions& options, std::string& error) {
   }
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, options.gles ? 0 : 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, options.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   // The renderer draws into its own multisampled target; the window needs colour only.
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
@@ -97,7 +97,8 @@ bool Desktop::Open(const DesktopOptions& options, std::string& error) {
   SDL_SetWindowMinimumSize(window_, 180, 320);
   context_ = SDL_GL_CreateContext(window_);
   if (!context_) {
-    Fail(std::string("OpenGL 3.3 core is not available (") + SDL_GetError() + ")", error);
+    Fail(std::string(options.gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core") + " is not available (" + SDL_GetError() + ")",
+         error);
     return false;
   }
   SDL_GL_MakeCurrent(window_, context_);

@@ -1,5 +1,6 @@
 #pragma once
-// The desktop backend: an SDL2 window with an OpenGL 3.3 core context (through libepoxy),
+// The desktop backend: an SDL2 window with an OpenGL 3.3 core context, or an OpenGL ES 3.0
+// one when asked (through libepoxy),
 // the GlRenderer installed as the engine's renderer, and the frame loop.
 //
 //   vt::Desktop desktop;
@@ -35,6 +36,9 @@ struct DesktopOptions {
   std::string title = "Vortank";
   std::string stateDir;           // where window.json keeps the size and fullscreen; "" for none
   bool fullscreen = false;
+  // An OpenGL ES 3.0 context (the phones' API) instead of OpenGL 3.3 core; the renderer
+  // is the same, with its shaders in their ES 3.00 form.
+  bool gles = false;
 };
 
 class Desktop {

@@ -80,6 +80,7 @@ void ApplyEnv(Settings& s) {
   opt("VORTANK_PLAYER_NAME", s.playerName);
   opt("VORTANK_PLAYER_ID", s.playerId);
   str("VORTANK_LANGUAGE", s.language);
+  str("VORTANK_RENDERER", s.renderer);
   if (const char* v = std::getenv("VORTANK_TEXT_SCALE"); v && *v) {
     char* end = nullptr;
     const double k = std::strtod(v, &end);
@@ -90,6 +91,10 @@ void ApplyEnv(Settings& s) {
 
 // Values out of their range are a log line and the nearest good value.
 void Check(Settings& s) {
+  if (s.renderer != "gl33" && s.renderer != "gles3") {
+    Logf("settings: renderer \"{}\" is neither gl33 nor gles3; using gl33", s.renderer);
+    s.renderer = "gl33";
+  }
   if (!(s.textScale >= kMinTextScale && s.textScale <= kMaxTextScale)) {
     const double k = std::isnan(s.textScale) ? kMinTextScale : std::clamp(s.textScale, kMinTextScale, kMaxTextScale);
     Logf("settings: textScale {} is outside {} to {}; using {}", s.textScale, kMinTextScale, kMaxTextScale, k);
@@ -155,6 +160,7 @@ Settings LoadSettings(const std::string& path) {
       Read(j, "adsFailLoads", s.adsFailLoads, path);
       Read(j, "adsVideoSeconds", s.adsVideoSeconds, path);
       Read(j, "language", s.language, path);
+      Read(j, "renderer", s.renderer, path);
       Read(j, "textScale", s.textScale, path);
       std::string name, id;
       if (j.contains("playerName")) {

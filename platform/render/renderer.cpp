@@ -155,16 +155,21 @@ GlRenderer::Impl::~Impl() {
 }
 
 bool GlRenderer::Impl::Init(std::string& error) {
-  if (epoxy_gl_version() < 33) {
-    error = "OpenGL 3.3 is not available (this driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
-            std::to_string(epoxy_gl_version() % 10) + ")";
+  // The context decides the shaders' form: GLSL 330 core on desktop GL, ES 3.00 on ES.
+  const bool es = !epoxy_is_desktop_gl();
+  const int version = epoxy_gl_version();
+  if (version < (es ? 30 : 33)) {
+    error = std::string(es ? "OpenGL ES 3.0" : "OpenGL 3.3") + " is not available (this driver offers " +
+            std::to_string(version / 10) + "." + std::to_string(version % 10) + ")";
     return false;
   }
   std::string log;
-  lit = render::BuildProgram(ShaderKind::Lit, false, log);
-  shadow = render::BuildProgram(ShaderKind::Shadow, false, log);
-  world = render::BuildProgram(ShaderKind::World, false, log);
-  ui = render::BuildProgram(ShaderKind::Ui, false, log);
+  lit = render::BuildProgram(ShaderKind::Lit, es, log);
+  shadow = render::BuildProgram(ShaderKind::Shadow, es, log);
+  world = render::BuildProgram(ShaderKind::World, es, log);
+  ui = render::BuildProgram(ShaderKind::Ui, es, log);
+  Logf("render: {}, {}, shaders in GLSL {}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+       reinterpret_cast<const char*>(glGetString(GL_RENDERER)), es ? "300 es" : "330 core");
   if (!lit || !shadow || !world || !ui) {
     error = "the shaders do not compile on this driver: " + log;
     return false;

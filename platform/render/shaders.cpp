@@ -181,11 +181,10 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum type, const char* body, bool es, std::string& log) {
-  const char* header = es ? "#version 300 es\n" : "#version 330 core\n";
-  const char* parts[] = {header, kPrecision, body};
+GLuint Compile(GLenum type, const std::string& text, std::string& log) {
+  const char* parts[] = {text.c_str()};
   GLuint s = glCreateShader(type);
-  glShaderSource(s, 3, parts, nullptr);
+  glShaderSource(s, 1, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -203,6 +202,12 @@ GLuint Compile(GLenum type, const char* body, bool es, std::string& log) {
 
 }  // namespace
 
+std::string ShaderText(ShaderKind kind, ShaderStage stage, bool es) {
+  const ShaderSource src = SourceOf(kind);
+  return std::string(es ? "#version 300 es\n" : "#version 330 core\n") + kPrecision +
+         (stage == ShaderStage::Vertex ? src.vertex : src.fragment);
+}
+
 ShaderSource SourceOf(ShaderKind kind) {
   switch (kind) {
     case ShaderKind::Lit: return {kLitVertex, kLitFragment};
@@ -214,9 +219,8 @@ ShaderSource SourceOf(ShaderKind kind) {
 }
 
 GLuint BuildProgram(ShaderKind kind, bool es, std::string& log) {
-  const ShaderSource src = SourceOf(kind);
-  GLuint vs = Compile(GL_VERTEX_SHADER, src.vertex, es, log);
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, src.fragment, es, log);
+  GLuint vs = Compile(GL_VERTEX_SHADER, ShaderText(kind, ShaderStage::Vertex, es), log);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, ShaderText(kind, ShaderStage::Fragment, es), log);
   if (!vs || !fs) {
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);

@@ -15,6 +15,11 @@ struct ShaderSource {
 };
 ShaderSource SourceOf(ShaderKind kind);
 
+enum class ShaderStage { Vertex, Fragment };
+// The whole text handed to the driver: the version line (330 core or 300 es), the
+// precision lines (which desktop GLSL accepts and ignores) and the body.
+std::string ShaderText(ShaderKind kind, ShaderStage stage, bool es);
+
 // Compiles and links; 0 with `log` on failure. `es` selects "#version 300 es".
 GLuint BuildProgram(ShaderKind kind, bool es, std::string& log);
 

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "app/scenes/scenes.h"
+#include "app/simulate.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/object.h"
@@ -14,17 +15,12 @@
 #include "platform/engine/settings.h"
 #include "platform/engine/strings.h"
 #include "platform/engine/ui.h"
-#include "platform/http/scripted_http.h"
-#include "platform/prefs/prefs.h"
 #include "platform/render/text.h"
 #include "platform/services/ads.h"
 #include "platform/services/desktop_ads.h"
 #include "platform/services/desktop_review.h"
 #include "platform/services/desktop_share.h"
 #include "platform/services/review.h"
-#include "platform/services/scripted_ads.h"
-#include "platform/services/scripted_review.h"
-#include "platform/services/scripted_share.h"
 #include "platform/services/share.h"
 
 namespace vt {
@@ -77,11 +73,7 @@ class PanelLayout : public ::testing::TestWithParam<const char*> {
   void SetUp() override {
     SetLanguage(GetParam());
     SetScreenSize(kPhone);
-    SetPrefs(MakeMemoryStore());
-    SetHttp(std::make_unique<ScriptedHttp>());
-    SetAds(std::make_unique<ScriptedAds>());
-    SetReview(std::make_unique<ScriptedReview>());
-    SetSharing(std::make_unique<ScriptedShare>());
+    InstallHeadlessServices();
     Rng().Seed(1);
     RegisterScenes();
   }

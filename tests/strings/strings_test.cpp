@@ -21,6 +21,7 @@ class Strings : public ::testing::Test {
  protected:
   void SetUp() override {
     log::SetTerminal(false);
+    log::SetRecording(true);
     log::ClearRecorded();
   }
   void TearDown() override { SetLanguage("en"); }
