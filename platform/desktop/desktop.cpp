@@ -67,6 +67,8 @@ bool Desktop::Open(const DesktopOptions& options, std::string& error) {
     }
   }
 
+  // Each device reports once: no touches made up from the mouse (a phone's default).
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     Fail(std::string("no display is available (") + SDL_GetError() + ")", error);
     return false;
@@ -162,6 +164,12 @@ void Desktop::UpdateScreenSize() {
 void Desktop::SetBackground(bool away) {
   if (away == background_) return;
   background_ = away;
+  // A finger still down when the window goes may never report its lift: it is let go
+  // here, so the next touch is the pointer again.
+  if (away && finger_) {
+    TheInput().QueuePointerUp({finger_->x, finger_->y});
+    finger_.reset();
+  }
   Engine::Get().SetPaused(away);
   if (onBackground) onBackground(away);
 }
@@ -177,17 +185,41 @@ bool Desktop::PumpEvents() {
     Input& in = TheInput();
     switch (e.type) {
       case SDL_QUIT: closing_ = true; break;
+      // SDL repeats every touch as mouse events (which == SDL_TOUCH_MOUSEID): the finger
+      // events below already carry it, so those copies are dropped.
       case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT)
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
           in.QueuePointerDown(glm::vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y)) * toPixels);
         break;
       case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT)
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
           in.QueuePointerUp(glm::vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y)) * toPixels);
         break;
       case SDL_MOUSEMOTION:
-        in.QueuePointerMove(glm::vec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)) * toPixels);
+        if (e.motion.which != SDL_TOUCH_MOUSEID)
+          in.QueuePointerMove(glm::vec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)) * toPixels);
         break;
+      // The first finger down is the pointer until it lifts; other fingers meanwhile are
+      // ignored. Finger positions are shares of the window, so they map to drawable pixels.
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_FINGERMOTION: {
+        const SDL_TouchFingerEvent& f = e.tfinger;
+        if (f.touchId == SDL_MOUSE_TOUCHID) break;  // a mouse repeated as a touch
+        const glm::vec2 at(f.x * static_cast<float>(dw), f.y * static_cast<float>(dh));
+        const bool pointer = finger_ && finger_->touch == f.touchId && finger_->finger == f.fingerId;
+        if (e.type == SDL_FINGERDOWN && !finger_) {
+          finger_ = Finger{f.touchId, f.fingerId, at.x, at.y};
+          in.QueuePointerDown(at);
+        } else if (e.type == SDL_FINGERUP && pointer) {
+          finger_.reset();
+          in.QueuePointerUp(at);
+        } else if (e.type == SDL_FINGERMOTION && pointer) {
+          finger_->x = at.x, finger_->y = at.y;
+          in.QueuePointerMove(at);
+        }
+        break;
+      }
       case SDL_KEYDOWN: {
         if (e.key.repeat) break;
         const SDL_Keycode k = e.key.keysym.sym;

@@ -15,12 +15,14 @@
 //
 // Open also switches the engine to real frame times and installs DesktopSystem as the
 // system services, so that opening a URL uses the system's browser and Quit ends Run.
-// Input: the left mouse button is the touch (in drawable pixels, top-left origin),
-// Escape is Key::Back, Space is Key::Space; F11 and Alt+Enter toggle fullscreen.
+// Input: the left mouse button and the first finger down are the touch (in drawable pixels,
+// top-left origin), each press and release once; Escape is Key::Back, Space is Key::Space; F11 and Alt+Enter toggle fullscreen.
 // Minimised or without focus, game time pauses, onBackground(true) is called and the
 // loop sleeps on events until the window comes back.
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/services/system.h"
@@ -75,6 +77,12 @@ class Desktop {
   void UpdateScreenSize();
   void SaveWindowState() const;
   void Fail(const std::string& what, std::string& error);
+
+  struct Finger {
+    int64_t touch = 0, finger = 0;
+    float x = 0, y = 0;  // where it was last, in drawable pixels
+  };
+  std::optional<Finger> finger_;  // the finger that is the pointer, while it is down
 
   DesktopOptions options_;
   SDL_Window* window_ = nullptr;
