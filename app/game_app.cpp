@@ -132,7 +132,23 @@ int RunApp(const AppOptions& o) {
     so.soak = o.soak;
     so.tapEverySeconds = o.tapEvery;
     so.abilityLevel = o.abilityLevel;
-    return RunSimulate(so, std::cout);
+    // A data folder plays on its SQLite store and a service address through the real
+    // client, as the game would; otherwise a memory store and scripted answers.
+    if (!o.dataDir.empty()) {
+      if (!StartFolders(o)) return 1;
+      so.keepStore = true;
+    }
+    if (!o.serviceUrl.empty()) {
+      MutableSettings().serviceUrl = o.serviceUrl;
+      SetHttp(MakeCurlClient());
+      so.keepHttp = true;
+    }
+    // Each match's line is out before the next match starts, for whoever watches a run
+    // that may be killed.
+    std::cout << std::unitbuf;
+    const int code = RunSimulate(so, std::cout);
+    Prefs().Checkpoint();
+    return code;
   }
   if (!o.headless && !HaveDisplay()) {
     std::cerr << "vortank: no display (DISPLAY and WAYLAND_DISPLAY are unset); use --headless to run without a window\n";

@@ -12,7 +12,9 @@ int main(int argc, char** argv) {
   cli.add_flag("--headless", o.headless, "Run without a window or audio device, at 1/60 s frames");
   cli.add_option("--scenario", o.scenario, "Play a scenario file headless; exit 0 when every expect held")
       ->check(CLI::ExistingFile);
-  cli.add_option("--simulate", o.simulate, "Play N whole matches headless with a tapping bot and print a summary")
+  cli.add_option("--simulate", o.simulate, "Play N whole matches headless with a tapping bot and print a summary; on the "
+                 "--data-dir store and through --service when given, else on a memory store with "
+                 "scripted answers")
       ->check(CLI::PositiveNumber);
   cli.add_option("--tap-every", o.tapEvery,
                  "With --simulate: the bot taps every this many seconds instead of aiming")

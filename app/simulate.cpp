@@ -474,20 +474,20 @@ std::string BrokenInvariant(int64_t gamesPlayed) {
 
 }  // namespace
 
-void InstallHeadlessServices() {
+void InstallHeadlessServices(const SimulateOptions& o) {
   log::SetTerminal(false);
   log::SetRecording(false);
-  SetHttp(std::make_unique<ScriptedHttp>());
+  if (!o.keepHttp) SetHttp(std::make_unique<ScriptedHttp>());
   SetAds(std::make_unique<ScriptedAds>());
   SetReview(std::make_unique<ScriptedReview>());
   SetSharing(std::make_unique<ScriptedShare>());
   SetVibratorHw(std::make_unique<RecordingVibrator>());
   SetSystem(std::make_unique<HeadlessSystem>());
-  SetPrefs(MakeMemoryStore());
+  if (!o.keepStore) SetPrefs(MakeMemoryStore());
 }
 
 int RunSimulate(const SimulateOptions& o, std::ostream& out) {
-  InstallHeadlessServices();
+  InstallHeadlessServices(o);
   if (o.abilityLevel != 0 || o.playerLevel != 1 || o.lifeLevel >= 0) {
     PrefStore& p = Prefs();
     p.SetInt("gamesPlayed", 0);

@@ -62,10 +62,15 @@ struct SimulateOptions {
   bool soak = false;
   int shopEvery = 7;
   long rssBoundKb = 8 * 1024;
+  // Keep the preference store / HTTP client already installed (a data folder's SQLite
+  // store, the real client) instead of a memory store / scripted answers.
+  bool keepStore = false;
+  bool keepHttp = false;
 };
 
-// The scripted and recording services --simulate runs with, and a memory profile.
-void InstallHeadlessServices();
+// The scripted and recording services --simulate runs with, and a memory profile; the
+// store and the HTTP client already installed stay when `o` says to keep them.
+void InstallHeadlessServices(const SimulateOptions& o = {});
 
 // Plays one duel in the game scene; the scenes must be registered and the headless
 // services installed. Deterministic for a given generator state.
@@ -76,10 +81,10 @@ DuelSummary SimulateDuel(const SimulateOptions& o);
 // `index` counts the matches of the run from 0 (the soak shops on some of them).
 MatchSummary SimulateMatch(const SimulateOptions& o, int index = 0);
 
-// Installs headless services and a memory profile, seeds the generator, plays the matches
-// round the loop and prints one line per match, a total line and the profile, checked
-// against the printed tallies. Returns 0 when every match came round and the profile
-// matches, else 1.
+// Installs the headless services (InstallHeadlessServices), seeds the generator, plays the
+// matches round the loop and prints one line per match, a total line and the profile,
+// checked against the printed tallies. Returns 0 when every match came round and the
+// profile matches, else 1.
 int RunSimulate(const SimulateOptions& o, std::ostream& out);
 
 }  // namespace vt
