@@ -84,6 +84,7 @@ struct Board::State {
   SlotIndex index;
   std::vector<int32_t> sorted;  // every player's points, most first
   std::vector<RankedPlayer> top;  // the first max(topSize, kTopKept) players
+  std::vector<uint32_t> topSlots;  // and where they are in `entries`
   std::string topList;  // "entry-entry-...", then "_"
 };
 
@@ -147,6 +148,7 @@ bool Board::Refresh(bool force) {
 bool Board::ApplyChanges(State& state, int64_t since, int64_t upTo, bool published, size_t* applied) {
   int64_t fromRevision = since;
   std::optional<std::string> fromId;
+  bool reachesTop = false;
   // A big import is applied in pages, so neither the rows in flight nor the time readers
   // wait grow with its size.
   for (;;) {
@@ -161,18 +163,18 @@ bool Board::ApplyChanges(State& state, int64_t since, int64_t upTo, bool publish
     for (auto& r : *rows) page.push_back(std::move(r.player));
     rows.reset();
     *applied += page.size();
-    Apply(state, std::move(page), published);
+    reachesTop = Apply(state, std::move(page), published) || reachesTop;
     if (last) break;
   }
   if (!published) std::sort(state.sorted.begin(), state.sorted.end(), std::greater<>());
-  RebuildTop(state, published);
+  if (reachesTop) RebuildTop(state, published);
   std::unique_lock lock(lock_, std::defer_lock);
   if (published) lock.lock();
   state.revision = upTo;
   return true;
 }
 
-void Board::Apply(State& state, std::vector<Player> page, bool published) {
+bool Board::Apply(State& state, std::vector<Player> page, bool published) {
   size_t repaired = 0;
   for (auto& p : page) {
     // Rows may have been written by hand; what goes out must still parse.
@@ -198,23 +200,35 @@ void Board::Apply(State& state, std::vector<Player> page, bool published) {
   }
   std::vector<int32_t> sorted;
   if (published) {
-    // The new points list is merged beside the old one: the old points of the changed
-    // players out, their new points in.
+    // The new points list is built beside the old one, copied in runs between the old
+    // points of the changed players (left out) and their new points (put in).
     std::sort(removed.begin(), removed.end(), std::greater<>());
     std::sort(added.begin(), added.end(), std::greater<>());
     sorted.reserve(state.sorted.size() + inserts);
-    auto r = removed.begin();
-    auto a = added.begin();
-    for (int32_t v : state.sorted) {
-      while (r != removed.end() && *r > v) ++r;  // cannot happen unless the list is off
-      if (r != removed.end() && *r == v) {
+    auto it = state.sorted.cbegin(), end = state.sorted.cend();
+    auto r = removed.cbegin();
+    auto a = added.cbegin();
+    while (r != removed.cend() || a != added.cend()) {
+      bool put = a != added.cend() && (r == removed.cend() || *a >= *r);
+      int32_t v = put ? *a : *r;
+      auto at = std::lower_bound(it, end, v, std::greater<>());  // first point not above v
+      sorted.insert(sorted.end(), it, at);
+      it = at;
+      if (put) {
+        sorted.push_back(*a++);
+      } else {
+        if (it != end && *it == v) ++it;
         ++r;
-        continue;
       }
-      while (a != added.end() && *a >= v) sorted.push_back(*a++);
-      sorted.push_back(v);
     }
-    sorted.insert(sorted.end(), a, added.end());
+    sorted.insert(sorted.end(), it, end);
+  }
+  // The top list is only rebuilt when a change can reach it: a changed player in it, or
+  // one now ahead of its last row.
+  bool reachesTop = !published || state.topSlots.size() < std::max(topSize_, kTopKept);
+  for (size_t i = 0; i < page.size() && !reachesTop; ++i) {
+    reachesTop = std::find(state.topSlots.begin(), state.topSlots.end(), slots[i]) != state.topSlots.end() ||
+                 Before({page[i].id, {}, {}, page[i].points}, state.entries[state.topSlots.back()]);
   }
   std::optional<SlotIndex> grown;
   if (state.index.NeedsRoom(inserts)) grown = SlotIndex::Sized(state.entries, inserts);
@@ -238,17 +252,19 @@ void Board::Apply(State& state, std::vector<Player> page, bool published) {
   else state.sorted.insert(state.sorted.end(), added.begin(), added.end());  // sorted once at the end
   if (published) lock.unlock();
   // `sorted` now holds the old list and goes here, outside the lock.
+  return reachesTop;
 }
 
 void Board::RebuildTop(State& state, bool published) {
   size_t keep = std::max(topSize_, kTopKept);
   // The first `keep` entries by a bounded heap: one pass, no copy of the board.
-  std::vector<const Entry*> heap;
+  const auto& entries = state.entries;
+  std::vector<uint32_t> heap;
   heap.reserve(keep + 1);
-  auto worse = [](const Entry* a, const Entry* b) { return Before(*a, *b); };  // heap top = worst kept
-  for (const Entry& e : state.entries) {
-    if (heap.size() == keep && !Before(e, *heap.front())) continue;
-    heap.push_back(&e);
+  auto worse = [&](uint32_t a, uint32_t b) { return Before(entries[a], entries[b]); };  // top: worst kept
+  for (uint32_t slot = 0; slot < entries.size(); ++slot) {
+    if (heap.size() == keep && !Before(entries[slot], entries[heap.front()])) continue;
+    heap.push_back(slot);
     std::push_heap(heap.begin(), heap.end(), worse);
     if (heap.size() > keep) {
       std::pop_heap(heap.begin(), heap.end(), worse);
@@ -260,15 +276,15 @@ void Board::RebuildTop(State& state, bool published) {
   std::vector<RankedPlayer> top;
   top.reserve(heap.size());
   for (size_t i = 0; i < heap.size(); ++i) {
-    const Entry& e = *heap[i];
+    const Entry& e = entries[heap[i]];
     int64_t rank = i > 0 && top.back().points == e.points ? top.back().rank : static_cast<int64_t>(i) + 1;
     top.push_back({rank, e.name, e.points, e.skin});
   }
   // Always at least two entries, so the body holds a '-' and the game takes it as a
   // ranking even with a single player; empty entries leave the game's placeholders.
   std::string list;
-  size_t entries = std::max<size_t>(topSize_, 2);
-  for (size_t k = 0; k < entries; ++k) {
+  size_t rows = std::max<size_t>(topSize_, 2);
+  for (size_t k = 0; k < rows; ++k) {
     if (k) list += '-';
     if (k < top.size()) list += fmt::format("{}|{}|{}", top[k].name, top[k].points, top[k].skin);
   }
@@ -277,6 +293,7 @@ void Board::RebuildTop(State& state, bool published) {
   std::unique_lock lock(lock_, std::defer_lock);
   if (published) lock.lock();
   state.top.swap(top);
+  state.topSlots.swap(heap);
   state.topList.swap(list);
 }
 

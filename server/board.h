@@ -78,7 +78,8 @@ class Board {
 
  private:
   bool ApplyChanges(State& state, int64_t since, int64_t upTo, bool published, size_t* applied);
-  void Apply(State& state, std::vector<Player> page, bool published);
+  // True when the change can reach the top list.
+  bool Apply(State& state, std::vector<Player> page, bool published);
   void RebuildTop(State& state, bool published);
 
   Store& store_;

@@ -122,16 +122,18 @@ int main(int argc, char** argv) {
   long steady = ResidentKiB();
   double answers = AnswersPerSecond(board, ids, threads, 2.0);
 
-  // One set-points at a time, interleaved with reading everything again, five rounds.
-  std::vector<double> one, whole, answersDuring;
+  // Five rounds of three set-points of each kind, then reading everything again.
+  // A player moving within the field, and one moving into the top list.
+  std::vector<double> one, top, whole;
   long peakOne = 0, peakWhole = 0;
   for (int round = 0; round < 5; ++round) {
-    {
+    for (int k = 0; k < 6; ++k) {
+      bool toTop = k >= 3;
       PeakSampler peak;
-      if (store->SetPoints(ids[round], 5000000 + round) != SetResult::Done) return 1;
+      if (store->SetPoints(ids[round * 6 + k], toTop ? 5000000 + round * 6 + k : 300 + k) != SetResult::Done) return 1;
       t = Clock::now();
       if (!board.Refresh()) return 1;
-      one.push_back(Seconds(t));
+      (toTop ? top : one).push_back(Seconds(t));
       peakOne = std::max(peakOne, peak.Stop());
     }
     {
@@ -164,9 +166,9 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "%9zu players: start %.2f s, resident %ld MB (%ld MB before loading), %.0f answers/s on %u threads | "
-      "set-points applied in %.1f ms, peak %.2fx steady | import of %zu applied in %.0f ms, peak %.2fx steady, "
+      "set-points applied in %.1f ms (%.1f ms into the top), peak %.2fx steady | import of %zu applied in %.0f ms, peak %.2fx steady, "
       "%.0f answers/s meanwhile | read-all-again %.0f ms, peak %.2fx steady\n",
-      n, start, steady / 1024, before / 1024, answers, threads, Median(one) * 1000,
+      n, start, steady / 1024, before / 1024, answers, threads, Median(one) * 1000, Median(top) * 1000,
       static_cast<double>(peakOne) / steady, changed.size(), import * 1000, static_cast<double>(peakImport) / steady,
       answersImport, Median(whole) * 1000, static_cast<double>(peakWhole) / steady);
   return 0;

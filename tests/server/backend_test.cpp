@@ -176,7 +176,8 @@ TEST_P(Backend, AnotherWriterIsSeenAfterRefresh) {
 }
 
 TEST_P(Backend, IncrementalRefreshMatchesAFreshRead) {
-  // Pages of 7 rows, few distinct points (ties everywhere), players renamed, re-skinned,
+  // More players than the top keeps, pages of 7 rows, few distinct points (ties
+  // everywhere), players renamed, re-skinned,
   // moved up and down, new ones arriving, through this store and another.
   auto other = OpenStore({.database = database_, .connections = 1});
   ASSERT_NE(other, nullptr);
@@ -187,7 +188,7 @@ TEST_P(Backend, IncrementalRefreshMatchesAFreshRead) {
                   kSkins[rng() % kSkins.size()]};
   };
   std::vector<Player> first;
-  for (int i = 0; i < 40; ++i) first.push_back(randomPlayer(ids.emplace_back("p" + std::to_string(i))));
+  for (int i = 0; i < 160; ++i) first.push_back(randomPlayer(ids.emplace_back("p" + std::to_string(i))));
   ASSERT_TRUE(store_->Upsert(first));
   Board board(*store_, kSkins, 5, 7);
   ASSERT_TRUE(board.Refresh());
