@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -12,8 +13,30 @@
 namespace vt::server {
 namespace fs = std::filesystem;
 
+namespace {
+
+// The colour of a material record, kept only as "#rrggbb" so it can go into a stylesheet.
+std::string ColourOf(const nlohmann::json& record, const char* material) {
+  const char* kGrey = "#9e9e9e";
+  if (!record.contains(material) || !record[material].is_object()) return kGrey;
+  const auto& m = record[material];
+  if (!m.contains("color") || !m["color"].is_string()) return kGrey;
+  std::string c = m["color"];
+  bool ok = c.size() == 7 && c[0] == '#' &&
+            std::all_of(c.begin() + 1, c.end(), [](char h) { return std::isxdigit(static_cast<unsigned char>(h)); });
+  return ok ? c : kGrey;
+}
+
+}  // namespace
+
 std::vector<std::string> LoadSkinIds(const std::string& dir) {
-  struct Record { long long order; std::string id; };
+  std::vector<std::string> ids;
+  for (auto& look : LoadSkinLooks(dir)) ids.push_back(std::move(look.id));
+  return ids;
+}
+
+std::vector<SkinLook> LoadSkinLooks(const std::string& dir) {
+  struct Record { long long order; SkinLook look; };
   std::vector<Record> records;
   std::error_code ec;
   std::vector<fs::path> files;
@@ -33,17 +56,17 @@ std::vector<std::string> LoadSkinIds(const std::string& dir) {
       continue;
     }
     long long order = j.contains("orderId") && j["orderId"].is_number_integer() ? j["orderId"].get<long long>() : 0;
-    if (std::none_of(records.begin(), records.end(), [&](const Record& r) { return r.id == id; }))
-      records.push_back({order, id});
+    if (std::none_of(records.begin(), records.end(), [&](const Record& r) { return r.look.id == id; }))
+      records.push_back({order, {id, ColourOf(j, "mat_Bottom"), ColourOf(j, "mat_Top")}});
   }
   std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.order < b.order; });
-  std::vector<std::string> ids;
-  for (auto& r : records) ids.push_back(std::move(r.id));
-  if (ids.empty()) {
+  std::vector<SkinLook> looks;
+  for (auto& r : records) looks.push_back(std::move(r.look));
+  if (looks.empty()) {
     Logf("service: no skin records in {}, using the single skin \"base\"", dir);
-    ids.push_back("base");
+    looks.push_back({"base", "#4caf50", "#2e7d32"});
   }
-  return ids;
+  return looks;
 }
 
 std::string DefaultSkinsDir() {

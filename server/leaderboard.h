@@ -1,0 +1,41 @@
+#pragma once
+// The public leaderboard: a small HTML page of the top players and the same as JSON.
+// The page carries no script and loads nothing but its own stylesheet, which is built
+// once from the skin catalogue (one class per skin), so the Content-Security-Policy can
+// forbid everything else, inline styles included.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/board.h"
+#include "server/skins.h"
+
+namespace vt::server {
+
+inline constexpr size_t kLeaderboardRows = 100;
+inline constexpr const char* kPageSecurityPolicy =
+    "default-src 'none'; style-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+// Text safe inside an HTML element or a quoted attribute.
+std::string HtmlEscape(std::string_view text);
+// A JSON string literal, quotes included; '<', '>' and '&' escaped too, so the text is
+// also safe wherever a page might embed it.
+std::string JsonString(std::string_view text);
+
+class LeaderboardPage {
+ public:
+  explicit LeaderboardPage(std::vector<SkinLook> looks);
+  const std::string& Stylesheet() const { return css_; }
+  std::string Html(const std::vector<RankedPlayer>& top) const;
+  static std::string Json(const std::vector<RankedPlayer>& top);
+
+ private:
+  // The swatch class of a skin id; skins outside the catalogue get the plain one.
+  std::string_view ClassOf(std::string_view skin) const;
+
+  std::vector<SkinLook> looks_;
+  std::vector<std::string> classes_;
+  std::string css_;
+};
+
+}  // namespace vt::server
