@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/engine/log.h"
+#include "server/escape.h"
 
 namespace vt::server {
 namespace {
@@ -23,7 +24,7 @@ void AppendClean(std::string& out, std::string_view s, size_t max) {
 
 }  // namespace
 
-AccessLog::AccessLog(const std::string& path) : path_(path) {
+AccessLog::AccessLog(const std::string& path, Format format) : format_(format), path_(path) {
   if (path.empty() || path == "off") return;
   if (path == "-") {
     out_ = stdout;
@@ -66,15 +67,24 @@ void AccessLog::Write(std::string_view method, std::string_view path, unsigned s
     lastSecs = secs;
   }
   std::string line;
-  line.reserve(128);
-  line += stamp;
-  fmt::format_to(std::back_inserter(line), ".{:06}Z ", us % 1000000);
-  AppendClean(line, method, 16);
-  line += ' ';
-  AppendClean(line, path, 200);
-  fmt::format_to(std::back_inserter(line), " {} {}us u=", status, micros);
-  line += userHash;
-  line += '\n';
+  line.reserve(160);
+  if (format_ == Format::Json) {
+    std::string m, p;
+    AppendClean(m, method, 16);
+    AppendClean(p, path, 200);
+    fmt::format_to(std::back_inserter(line),
+                   "{{\"time\":\"{}.{:06}Z\",\"method\":{},\"path\":{},\"status\":{},\"micros\":{},\"user\":{}}}\n",
+                   stamp, us % 1000000, JsonString(m), JsonString(p), status, micros, JsonString(userHash));
+  } else {
+    line += stamp;
+    fmt::format_to(std::back_inserter(line), ".{:06}Z ", us % 1000000);
+    AppendClean(line, method, 16);
+    line += ' ';
+    AppendClean(line, path, 200);
+    fmt::format_to(std::back_inserter(line), " {} {}us u=", status, micros);
+    line += userHash;
+    line += '\n';
+  }
   std::lock_guard lock(mutex_);
   if (pending_.size() + line.size() > kMaxPending) {
     ++dropped_;
@@ -85,6 +95,21 @@ void AccessLog::Write(std::string_view method, std::string_view path, unsigned s
 
 void AccessLog::Flush() {
   if (out_) Drain();
+}
+
+bool AccessLog::Reopen() {
+  if (!ownsFile_) return true;
+  Drain();
+  FILE* fresh = std::fopen(path_.c_str(), "a");
+  if (!fresh) {
+    Logf("service: cannot reopen the request log {}, still writing to the old file", path_);
+    return false;
+  }
+  std::lock_guard writing(writeMutex_);
+  std::fclose(out_);
+  out_ = fresh;
+  failed_ = false;
+  return true;
 }
 
 void AccessLog::Drain() {

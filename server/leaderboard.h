@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "server/board.h"
+#include "server/escape.h"
 #include "server/skins.h"
 
 namespace vt::server {
@@ -15,12 +16,6 @@ namespace vt::server {
 inline constexpr size_t kLeaderboardRows = 100;
 inline constexpr const char* kPageSecurityPolicy =
     "default-src 'none'; style-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
-
-// Text safe inside an HTML element or a quoted attribute.
-std::string HtmlEscape(std::string_view text);
-// A JSON string literal, quotes included; '<', '>' and '&' escaped too, so the text is
-// also safe wherever a page might embed it.
-std::string JsonString(std::string_view text);
 
 class LeaderboardPage {
  public:

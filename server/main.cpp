@@ -45,7 +45,8 @@ std::vector<std::string> WithEnvironment(int argc, char** argv) {
       {"VORTANK_SERVICE_CONFIG", "--config"},     {"VORTANK_SERVICE_LISTEN", "--listen"},
       {"VORTANK_SERVICE_PORT", "--port"},         {"VORTANK_SERVICE_DATABASE", "--database"},
       {"VORTANK_SERVICE_SKINS", "--skins"},       {"VORTANK_SERVICE_ACCESS_LOG", "--access-log"},
-      {"VORTANK_SERVICE_RATE_LIMIT", "--rate-limit"}};
+      {"VORTANK_SERVICE_RATE_LIMIT", "--rate-limit"}, {"VORTANK_SERVICE_TRUSTED_PROXIES", "--trusted-proxies"},
+      {"VORTANK_SERVICE_METRICS_LISTEN", "--metrics-listen"}};
   std::vector<std::string> args{argv[0]};
   for (auto [env, option] : kEnv)
     if (const char* v = std::getenv(env); v && *v) args.push_back(std::string(option) + "=" + v);
@@ -53,7 +54,8 @@ std::vector<std::string> WithEnvironment(int argc, char** argv) {
   return args;
 }
 
-int Serve(Store& store, Board& board, const ServiceOptions& options, const std::string& accessLog, size_t seedIfEmpty) {
+int Serve(Store& store, Board& board, const ServiceOptions& options, const std::string& accessLog,
+          AccessLog::Format logFormat, size_t seedIfEmpty) {
   if (seedIfEmpty > 0) {
     auto count = store.Count();
     if (count && *count == 0) {
@@ -69,14 +71,17 @@ int Serve(Store& store, Board& board, const ServiceOptions& options, const std::
   sigemptyset(&stop);
   sigaddset(&stop, SIGINT);
   sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  AccessLog log(accessLog);
+  AccessLog log(accessLog, logFormat);
   Service service(board, store, log, options);
   if (!service.Start()) return 1;
   int sig = 0;
-  sigwait(&stop, &sig);
+  // SIGHUP: logrotate moved the request log away; write on in a new file by its name.
+  while (sigwait(&stop, &sig) == 0 && sig == SIGHUP)
+    if (log.Reopen()) vt::Logf("service: SIGHUP received, request log {} reopened", accessLog);
   vt::Logf("service: {} received, stopping", sig == SIGTERM ? "SIGTERM" : "SIGINT");
   service.Stop();
   return 0;
@@ -114,6 +119,15 @@ int main(int argc, char** argv) {
   app.add_option("--rate-burst", o.rateBurst, "Requests one address may send at once");
   app.add_option("--refresh-ms", o.refreshMs, "How often to look for changed points, in ms")->check(CLI::Range(10, 600000));
   app.add_option("--seed-if-empty", seedIfEmpty, "On start, add this many generated players to an empty database");
+  std::string logFormat = "text";
+  app.add_option("--access-log-format", logFormat, "Request log lines: text, or json (one object a line)")
+      ->check(CLI::IsMember({"text", "json"}));
+  app.add_option("--trusted-proxies,--trusted_proxies", o.trustedProxies,
+                 "Proxies whose X-Forwarded-For names the client: addresses or networks, comma-separated (default none)")
+      ->delimiter(',')
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--metrics-listen,--metrics_listen", o.metricsListen,
+                 "address:port to serve /metrics on alone (default: /metrics on the main address, loopback clients only)");
 
   auto* serve = app.add_subcommand("serve", "Serve the endpoints (the default)");
   size_t seedCount = 0;
@@ -140,7 +154,9 @@ int main(int argc, char** argv) {
   (void)serve;
 
   if (skinsDir.empty()) skinsDir = DefaultSkinsDir();
-  auto skins = LoadSkinIds(skinsDir);
+  o.skinLooks = LoadSkinLooks(skinsDir);
+  std::vector<std::string> skins;
+  for (const auto& look : o.skinLooks) skins.push_back(look.id);
   unsigned threads = o.threads ? o.threads : std::max(1u, std::thread::hardware_concurrency());
   MakeFolderFor(database);
   auto store = OpenStore({.database = database, .connections = dbConnections ? dbConnections : threads + 1});
@@ -186,5 +202,6 @@ int main(int argc, char** argv) {
       case SetResult::Failed: return 1;
     }
   }
-  return Serve(*store, board, o, accessLog, seedIfEmpty);
+  return Serve(*store, board, o, accessLog, logFormat == "json" ? AccessLog::Format::Json : AccessLog::Format::Text,
+               seedIfEmpty);
 }

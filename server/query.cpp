@@ -84,6 +84,18 @@ Target ParseTarget(std::string_view raw) {
         return t;
       }
       t.userId = value;
+    } else if (key == "limit") {
+      if (t.limit) {
+        t.error = "limit given twice";
+        return t;
+      }
+      if (eq == std::string_view::npos) {
+        value.clear();
+      } else if (!Decode(pair.substr(eq + 1), value)) {
+        t.error = "bad escape in query";
+        return t;
+      }
+      t.limit = value;
     }
     if (amp == std::string_view::npos) break;
     query.remove_prefix(amp + 1);

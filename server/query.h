@@ -3,6 +3,7 @@
 // decoding by the HTTP library, so that what counts as a valid userId is decided here in
 // one place (and fuzzed).
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,13 +20,14 @@ struct Target {
   bool ok = false;        // false: answer 400 with `error`
   std::string_view path;  // the raw path, never decoded: routes are matched exactly
   std::string userId;     // percent-decoded and validated; empty when absent
+  std::optional<std::string> limit;  // percent-decoded, checked by the endpoint that reads it
   const char* error = "";
 };
 
 // Splits the target at the first '?', then the query at '&' into name=value pairs, each
-// percent-decoded ('+' is a space). Only "userId" is read; a repeated userId, a bad
-// escape, or a decoded id that is not valid makes the whole target bad. Other pairs are
-// ignored, so cache busters do no harm.
+// percent-decoded ('+' is a space). Only "userId" and "limit" are read; either one
+// repeated, a bad escape, or a decoded id that is not valid makes the whole target bad.
+// Other pairs are ignored, so cache busters do no harm.
 Target ParseTarget(std::string_view raw);
 
 // A short stable hash of a user id for the request log, so the log never holds ids.

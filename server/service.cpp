@@ -5,26 +5,64 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <functional>
 
 #include "platform/engine/log.h"
 #include "server/query.h"
+#include "server/resident.h"
 
 namespace vt::server {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum class Route { Name, Ranking, Health, Ready, Unknown };
+enum class Route { Name, Ranking, Health, Ready, Page, Style, Api, Metrics, Unknown };
+// The endpoint label of each route in /metrics, in the order above.
+const std::vector<std::string> kEndpointNames = {"name",       "ranking",         "healthz", "readyz", "page",
+                                                 "stylesheet", "api_leaderboard", "metrics", "other"};
 
 Route RouteOf(std::string_view path) {
   if (path == "/Vortank/randomName.php") return Route::Name;
   if (path == "/Vortank/ranking.php") return Route::Ranking;
   if (path == "/healthz") return Route::Health;
   if (path == "/readyz") return Route::Ready;
+  if (path == "/" || path == "/leaderboard") return Route::Page;
+  if (path == "/leaderboard.css") return Route::Style;
+  if (path == "/api/leaderboard") return Route::Api;
+  if (path == "/metrics") return Route::Metrics;
   return Route::Unknown;
+}
+
+// What an answer is, beside its status and body.
+struct Kind {
+  const char* type = "text/plain; charset=utf-8";
+  bool page = false;  // served to browsers: locked down by a Content-Security-Policy
+};
+constexpr Kind kHtml{"text/html; charset=utf-8", true};
+constexpr Kind kCss{"text/css; charset=utf-8", true};
+constexpr Kind kJson{"application/json", true};
+constexpr Kind kPrometheus{"text/plain; version=0.0.4; charset=utf-8", false};
+
+// "1.2.3.4:9100" or "[::1]:9100".
+bool SplitHostPort(std::string_view text, std::string& host, uint16_t& port) {
+  size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon + 1 == text.size()) return false;
+  std::string_view h = text.substr(0, colon), p = text.substr(colon + 1);
+  if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+  unsigned value = 0;
+  for (char c : p) {
+    if (c < '0' || c > '9' || value > 65535) return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > 65535 || h.empty()) return false;
+  host = std::string(h);
+  port = static_cast<uint16_t>(value);
+  return true;
 }
 
 void MhdLog(void*, const char* fmt, va_list ap) {
@@ -35,31 +73,21 @@ void MhdLog(void*, const char* fmt, va_list ap) {
   Logf("service: http: {}", buf);
 }
 
-MHD_Result Reply(MHD_Connection* c, unsigned status, std::string_view body, int retryAfter = 0) {
+MHD_Result Reply(MHD_Connection* c, unsigned status, std::string_view body, int retryAfter = 0, Kind kind = {}) {
   MHD_Response* r = MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
   if (!r) return MHD_NO;
-  MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain; charset=utf-8");
+  MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, kind.type);
   MHD_add_response_header(r, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+  if (kind.page) {
+    MHD_add_response_header(r, "Content-Security-Policy", kPageSecurityPolicy);
+    MHD_add_response_header(r, "X-Content-Type-Options", "nosniff");
+    MHD_add_response_header(r, "Referrer-Policy", "no-referrer");
+  }
   if (status == MHD_HTTP_METHOD_NOT_ALLOWED) MHD_add_response_header(r, MHD_HTTP_HEADER_ALLOW, "GET");
   if (retryAfter > 0) MHD_add_response_header(r, MHD_HTTP_HEADER_RETRY_AFTER, std::to_string(retryAfter).c_str());
   MHD_Result ok = MHD_queue_response(c, status, r);
   MHD_destroy_response(r);
   return ok;
-}
-
-std::string_view ClientKey(MHD_Connection* c) {
-  auto info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-  if (!info || !info->client_addr) return {};
-  const sockaddr* sa = info->client_addr;
-  if (sa->sa_family == AF_INET) {
-    auto in = reinterpret_cast<const sockaddr_in*>(sa);
-    return {reinterpret_cast<const char*>(&in->sin_addr), sizeof in->sin_addr};
-  }
-  if (sa->sa_family == AF_INET6) {
-    auto in6 = reinterpret_cast<const sockaddr_in6*>(sa);
-    return {reinterpret_cast<const char*>(&in6->sin6_addr), sizeof in6->sin6_addr};
-  }
-  return {};
 }
 
 }  // namespace
@@ -101,6 +129,36 @@ MHD_Result OnRequest(void* cls, MHD_Connection* c, const char*, const char* meth
   return static_cast<MHD_Result>(static_cast<Service*>(cls)->Handle(c, req, method));
 }
 
+// Headers a proxy adds: a request carrying one came through something, even from loopback.
+bool Forwarded(MHD_Connection* c) {
+  for (const char* h : {"X-Forwarded-For", "Forwarded", "X-Real-IP"})
+    if (MHD_lookup_connection_value(c, MHD_HEADER_KIND, h)) return true;
+  return false;
+}
+
+// Every X-Forwarded-For header of the request, in order, as one list.
+std::string ForwardedFor(MHD_Connection* c) {
+  std::string all;
+  MHD_get_connection_values(
+      c, MHD_HEADER_KIND,
+      [](void* cls, MHD_ValueKind, const char* key, const char* value) {
+        if (key && value && strcasecmp(key, "X-Forwarded-For") == 0) {
+          auto& out = *static_cast<std::string*>(cls);
+          if (!out.empty()) out += ',';
+          out += value;
+        }
+        return MHD_YES;
+      },
+      &all);
+  return all;
+}
+
+void OnConnection(void* cls, MHD_Connection*, void**, MHD_ConnectionNotificationCode code) {
+  auto* open = static_cast<std::atomic<int64_t>*>(cls);
+  if (code == MHD_CONNECTION_NOTIFY_STARTED) ++*open;
+  else --*open;
+}
+
 void OnCompleted(void* cls, MHD_Connection*, void** reqCls, MHD_RequestTerminationCode) {
   if (*reqCls) static_cast<Service*>(cls)->End(static_cast<Service::Request*>(*reqCls));
   *reqCls = nullptr;
@@ -109,8 +167,13 @@ void OnCompleted(void* cls, MHD_Connection*, void** reqCls, MHD_RequestTerminati
 }  // namespace
 
 Service::Service(Board& board, Store& store, AccessLog& log, ServiceOptions options)
-    : board_(board), store_(store), log_(log), options_(std::move(options)),
-      limiter_(options_.rateLimit, options_.rateBurst) {}
+    : board_(board),
+      store_(store),
+      log_(log),
+      options_(std::move(options)),
+      limiter_(options_.rateLimit, options_.rateBurst),
+      metrics_(kEndpointNames),
+      page_(options_.skinLooks) {}
 
 Service::~Service() { Stop(); }
 
@@ -127,15 +190,40 @@ int Service::Handle(MHD_Connection* c, Request* req, const char* method) {
   if (req->answered) return MHD_YES;
   req->answered = true;
   req->method = method ? method : "";
-  auto reply = [&](unsigned status, std::string_view body, int retryAfter = 0) {
+  auto reply = [&](unsigned status, std::string_view body, int retryAfter = 0, Kind kind = {}) {
     req->status = status;
-    return Reply(c, status, body, retryAfter);
+    return Reply(c, status, body, retryAfter, kind);
   };
-  if (int wait = limiter_.Check(ClientKey(c), Clock::now())) return reply(429, "too many requests\n", wait);
+  // The metrics address answers /metrics alone; elsewhere /metrics is not there for
+  // anyone but a loopback client, and it is not rate-limited, so a scraper is never shut out.
+  if ((req->route == Route::Metrics && !MetricsAllowed(c)) || (req->route != Route::Metrics && OnMetricsAddress(c))) {
+    req->route = Route::Unknown;
+    return reply(404, "not found\n");
+  }
+  if (req->route != Route::Metrics && limiter_.Enabled()) {
+    if (int wait = limiter_.Check(ClientOf(c).Key(), Clock::now())) {
+      metrics_.RateLimited();
+      return reply(429, "too many requests\n", wait);
+    }
+  }
   if (req->route == Route::Unknown) return reply(404, "not found\n");
   if (req->method != "GET") return reply(405, "method not allowed\n");
   if (!req->target.ok) return reply(400, fmt::format("bad request: {}\n", req->target.error));
   switch (req->route) {
+    case Route::Page: return reply(200, page_.Html(board_.Top(kLeaderboardRows)), 0, kHtml);
+    case Route::Style: return reply(200, page_.Stylesheet(), 0, kCss);
+    case Route::Api: {
+      size_t limit = kLeaderboardRows;
+      if (req->target.limit) {
+        const std::string& text = *req->target.limit;
+        bool digits = !text.empty() && text.size() <= 9 &&
+                      std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+        if (!digits || std::stoul(text) == 0) return reply(400, "bad request: limit must be a number from 1\n");
+        limit = std::min<size_t>(std::stoul(text), kLeaderboardRows);
+      }
+      return reply(200, LeaderboardPage::Json(board_.Top(limit)), 0, kJson);
+    }
+    case Route::Metrics: return reply(200, MetricsText(), 0, kPrometheus);
     case Route::Name: return reply(200, board_.NameAnswer(req->target.userId));
     case Route::Ranking: return reply(200, board_.RankingAnswer(req->target.userId));
     case Route::Health: return reply(200, "ok\n");
@@ -146,8 +234,9 @@ int Service::Handle(MHD_Connection* c, Request* req, const char* method) {
 }
 
 void Service::End(Request* req) {
+  auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - req->start).count();
+  if (req->status) metrics_.Record(static_cast<size_t>(req->route), req->status, micros);
   if (log_.Enabled()) {
-    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - req->start).count();
     std::string_view path = req->target.path;
     if (path.empty()) path = req->raw.substr(0, req->raw.find('?'));
     // A rejected id is hashed as received: the log still tells one bad client from many.
@@ -158,19 +247,45 @@ void Service::End(Request* req) {
   --inFlight_;
 }
 
-bool Service::Start() {
-  sockaddr_storage addr{};
-  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_USE_ERROR_LOG;
+namespace {
+
+// The socket address of `address` and `port`; false when the address is neither IPv4 nor IPv6.
+bool SocketAddress(const std::string& address, uint16_t port, sockaddr_storage& addr, unsigned& flags) {
+  addr = {};
   auto* v4 = reinterpret_cast<sockaddr_in*>(&addr);
   auto* v6 = reinterpret_cast<sockaddr_in6*>(&addr);
-  if (inet_pton(AF_INET, options_.address.c_str(), &v4->sin_addr) == 1) {
+  if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
     v4->sin_family = AF_INET;
-    v4->sin_port = htons(options_.port);
-  } else if (inet_pton(AF_INET6, options_.address.c_str(), &v6->sin6_addr) == 1) {
+    v4->sin_port = htons(port);
+    return true;
+  }
+  if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
     v6->sin6_family = AF_INET6;
-    v6->sin6_port = htons(options_.port);
+    v6->sin6_port = htons(port);
     flags |= MHD_USE_IPv6;
-  } else {
+    return true;
+  }
+  return false;
+}
+
+uint16_t BoundPort(MHD_Daemon* d, uint16_t asked) {
+  auto info = MHD_get_daemon_info(d, MHD_DAEMON_INFO_BIND_PORT);
+  return info ? info->port : asked;
+}
+
+}  // namespace
+
+bool Service::Start() {
+  for (const auto& entry : options_.trustedProxies) {
+    if (!trusted_.Add(entry)) {
+      Logf("service: trusted proxy \"{}\" is not an address or a network (10.0.0.0/8)", entry);
+      return false;
+    }
+  }
+  sockaddr_storage addr{};
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_USE_ERROR_LOG;
+  unsigned metricsFlags = flags;
+  if (!SocketAddress(options_.address, options_.port, addr, flags)) {
     Logf("service: listen address {} is not an IPv4 or IPv6 address", options_.address);
     return false;
   }
@@ -188,22 +303,90 @@ bool Service::Start() {
       MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u,
       MHD_OPTION_URI_LOG_CALLBACK, &OnUri, this,
       MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, this,
+      MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, &openConnections_,
       MHD_OPTION_END);
   if (!daemon_) {
     Logf("service: cannot listen on {} port {}", options_.address, options_.port);
     return false;
   }
-  auto info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
-  port_ = info ? info->port : options_.port;
+  port_ = BoundPort(daemon_, options_.port);
+  if (!options_.metricsListen.empty()) {
+    std::string host;
+    uint16_t port = 0;
+    sockaddr_storage maddr{};
+    if (!SplitHostPort(options_.metricsListen, host, port) || !SocketAddress(host, port, maddr, metricsFlags)) {
+      Logf("service: metrics address \"{}\" is not address:port", options_.metricsListen);
+      Stop();
+      return false;
+    }
+    // One thread and a few connections: it only answers scrapers.
+    metricsDaemon_ = MHD_start_daemon(
+        metricsFlags, port, nullptr, nullptr, &OnRequest, this,
+        MHD_OPTION_EXTERNAL_LOGGER, &MhdLog, nullptr,
+        MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&maddr),
+        MHD_OPTION_CONNECTION_LIMIT, 16u,
+        MHD_OPTION_CONNECTION_TIMEOUT, options_.timeoutSeconds,
+        MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u,
+        MHD_OPTION_URI_LOG_CALLBACK, &OnUri, this,
+        MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, this,
+        MHD_OPTION_END);
+    if (!metricsDaemon_) {
+      Logf("service: cannot listen for metrics on {}", options_.metricsListen);
+      Stop();
+      return false;
+    }
+    metricsPort_ = BoundPort(metricsDaemon_, port);
+  }
   stopping_ = false;
   CheckReady();
-  refresher_ = std::thread([this] { Every(options_.refreshMs, [this] { board_.Refresh(); }); });
+  refresher_ = std::thread([this] {
+    Every(options_.refreshMs, [this] {
+      if (board_.Refresh()) refreshedAt_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    });
+  });
+  refreshedAt_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
   // Apart from the board's reloads, so a long reload does not read as a database that
   // stopped answering.
   readyChecker_ = std::thread([this] { Every(options_.readyCheckMs, [this] { CheckReady(); }); });
   Logf("service: listening on {} port {} with {} threads, {} backend", options_.address, port_, threads,
        store_.Backend());
+  if (metricsDaemon_) Logf("service: metrics on {} (port {})", options_.metricsListen, metricsPort_);
   return true;
+}
+
+Address Service::ClientOf(MHD_Connection* c) const {
+  auto info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  Address peer = AddressOf(info ? info->client_addr : nullptr).value_or(Address{});
+  if (trusted_.Empty() || !trusted_.Trusts(peer)) return peer;
+  return ClientBehind(peer, ForwardedFor(c), trusted_);
+}
+
+bool Service::OnMetricsAddress(MHD_Connection* c) const {
+  if (!metricsDaemon_) return false;
+  auto* daemon = MHD_get_connection_info(c, MHD_CONNECTION_INFO_DAEMON);
+  return daemon && daemon->daemon == metricsDaemon_;
+}
+
+bool Service::MetricsAllowed(MHD_Connection* c) const {
+  if (metricsDaemon_) return OnMetricsAddress(c);
+  // From loopback and not relayed: a balancer on the same machine forwards from loopback.
+  auto info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  auto peer = AddressOf(info ? info->client_addr : nullptr);
+  return peer && peer->Loopback() && !Forwarded(c);
+}
+
+std::string Service::MetricsText() {
+  auto age = Clock::now().time_since_epoch().count() - refreshedAt_.load(std::memory_order_relaxed);
+  return metrics_.Text({
+      {"vortank_players", "Players held in memory.", static_cast<double>(board_.Players())},
+      {"vortank_board_revision", "Store revision the board has applied.", static_cast<double>(board_.Revision())},
+      {"vortank_board_refresh_age_seconds", "Seconds since the board last read the store successfully.",
+       std::chrono::duration<double>(Clock::duration(age)).count()},
+      {"vortank_ready", "1 while the database answers.", Ready() ? 1.0 : 0.0},
+      {"vortank_http_connections_open", "Connections open on the service address.",
+       static_cast<double>(openConnections_.load())},
+      {"process_resident_memory_bytes", "Resident set of the process.", ResidentKiB() * 1024.0},
+  });
 }
 
 void Service::Every(int ms, const std::function<void()>& work) {
@@ -236,6 +419,8 @@ void Service::Stop() {
   while (inFlight_.load() > 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   MHD_stop_daemon(daemon_);
   daemon_ = nullptr;
+  if (metricsDaemon_) MHD_stop_daemon(metricsDaemon_);
+  metricsDaemon_ = nullptr;
   {
     std::lock_guard lock(refreshMutex_);
     stopping_ = true;

@@ -7,6 +7,11 @@
 //   GET /Vortank/ranking.php?userId=ID     ->  "top list_position/points"
 //   GET /healthz                           ->  200 while the process serves
 //   GET /readyz                            ->  200 while the database answers, else 503
+//   GET / and /leaderboard                 ->  the top players as an HTML page
+//   GET /leaderboard.css                   ->  its stylesheet
+//   GET /api/leaderboard?limit=N           ->  the same as JSON (limit 1 to 100, default 100)
+//   GET /metrics                           ->  Prometheus text, to loopback clients only, or
+//                                              only on the separate metrics address
 //
 // Unknown paths answer 404, other methods 405, a bad userId 400, too many requests from
 // one address 429 with Retry-After; all with a short plain-text body.
@@ -18,9 +23,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "server/access_log.h"
 #include "server/board.h"
+#include "server/client_address.h"
+#include "server/leaderboard.h"
+#include "server/metrics.h"
 #include "server/rate_limit.h"
 #include "server/store.h"
 
@@ -42,6 +51,13 @@ struct ServiceOptions {
   int refreshMs = 500;              // how often the store's revision is checked
   int readyCheckMs = 250;           // how often the database is asked whether it answers
   int drainMs = 5000;               // how long Stop() waits for requests in flight
+  // Proxies whose X-Forwarded-For names the client ("10.0.0.1", "10.0.0.0/8"); none by
+  // default, so nobody's header counts.
+  std::vector<std::string> trustedProxies{};
+  // "address:port" ("[::1]:9100") to serve /metrics on alone; empty: /metrics on the main
+  // address, to loopback clients only.
+  std::string metricsListen{};
+  std::vector<SkinLook> skinLooks{};  // the swatches of the leaderboard page
 };
 
 class Service {
@@ -54,6 +70,7 @@ class Service {
   // Listens and serves; false (with a log line) when the address cannot be bound.
   bool Start();
   uint16_t Port() const { return port_; }
+  uint16_t MetricsPort() const { return metricsPort_; }
   // The database answered within the last 750 ms. Kept by a checker thread, so a hung
   // database never holds a request thread.
   bool Ready() const;
@@ -70,14 +87,24 @@ class Service {
   // Runs `work` every `ms` until Stop().
   void Every(int ms, const std::function<void()>& work);
   void CheckReady();
+  // The address the rate limit counts: the peer, or the client behind a trusted proxy.
+  Address ClientOf(MHD_Connection* connection) const;
+  bool OnMetricsAddress(MHD_Connection* connection) const;
+  bool MetricsAllowed(MHD_Connection* connection) const;
+  std::string MetricsText();
 
   Board& board_;
   Store& store_;
   AccessLog& log_;
   ServiceOptions options_;
   RateLimiter limiter_;
+  Metrics metrics_;
+  LeaderboardPage page_;
+  TrustedProxies trusted_;
   MHD_Daemon* daemon_ = nullptr;
+  MHD_Daemon* metricsDaemon_ = nullptr;
   uint16_t port_ = 0;
+  uint16_t metricsPort_ = 0;
   std::atomic<int64_t> inFlight_{0};
   std::mutex refreshMutex_;
   std::condition_variable refreshWake_;
@@ -85,6 +112,8 @@ class Service {
   std::thread refresher_;
   std::thread readyChecker_;
   std::atomic<int64_t> readyUntil_{0};  // steady-clock nanoseconds
+  std::atomic<int64_t> refreshedAt_{0};  // steady-clock nanoseconds of the last good refresh
+  std::atomic<int64_t> openConnections_{0};
 };
 
 }  // namespace vt::server

@@ -1,0 +1,110 @@
+#include "server/client_address.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <charconv>
+#include <cstring>
+
+namespace vt::server {
+namespace {
+
+constexpr std::array<uint8_t, 12> kMappedPrefix = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+
+Address FromV6(const uint8_t* b) {
+  Address a;
+  if (std::memcmp(b, kMappedPrefix.data(), kMappedPrefix.size()) == 0) {
+    std::memcpy(a.bytes.data(), b + 12, 4);
+  } else {
+    a.v6 = true;
+    std::memcpy(a.bytes.data(), b, 16);
+  }
+  return a;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::string Address::Key() const { return std::string(reinterpret_cast<const char*>(bytes.data()), v6 ? 16 : 4); }
+
+bool Address::Loopback() const {
+  if (!v6) return bytes[0] == 127;
+  static constexpr std::array<uint8_t, 16> kOne = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  return bytes == kOne;
+}
+
+std::optional<Address> ParseAddress(std::string_view text) {
+  text = Trim(text);
+  if (text.empty() || text.size() >= INET6_ADDRSTRLEN) return std::nullopt;
+  char buf[INET6_ADDRSTRLEN] = {};
+  std::memcpy(buf, text.data(), text.size());
+  Address a;
+  if (inet_pton(AF_INET, buf, a.bytes.data()) == 1) return a;
+  uint8_t b[16];
+  if (inet_pton(AF_INET6, buf, b) == 1) return FromV6(b);
+  return std::nullopt;
+}
+
+std::optional<Address> AddressOf(const sockaddr* sa) {
+  if (!sa) return std::nullopt;
+  if (sa->sa_family == AF_INET) {
+    Address a;
+    std::memcpy(a.bytes.data(), &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, 4);
+    return a;
+  }
+  if (sa->sa_family == AF_INET6)
+    return FromV6(reinterpret_cast<const uint8_t*>(&reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr));
+  return std::nullopt;
+}
+
+bool TrustedProxies::Add(std::string_view entry) {
+  entry = Trim(entry);
+  size_t slash = entry.find('/');
+  auto base = ParseAddress(entry.substr(0, slash));
+  if (!base) return false;
+  int width = base->v6 ? 128 : 32;
+  int prefix = width;
+  if (slash != std::string_view::npos) {
+    std::string_view p = entry.substr(slash + 1);
+    auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), prefix);
+    if (ec != std::errc() || end != p.data() + p.size() || p.empty() || prefix < 0 || prefix > width) return false;
+  }
+  networks_.push_back({*base, prefix});
+  return true;
+}
+
+bool TrustedProxies::Trusts(const Address& a) const {
+  for (const auto& n : networks_) {
+    if (n.base.v6 != a.v6) continue;
+    int full = n.prefix / 8, rest = n.prefix % 8;
+    if (std::memcmp(n.base.bytes.data(), a.bytes.data(), full) != 0) continue;
+    if (rest) {
+      uint8_t mask = static_cast<uint8_t>(0xff << (8 - rest));
+      if ((n.base.bytes[full] & mask) != (a.bytes[full] & mask)) continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+Address ClientBehind(const Address& peer, std::string_view forwardedFor, const TrustedProxies& trusted) {
+  Address client = peer;
+  if (!trusted.Trusts(peer)) return client;
+  while (!forwardedFor.empty()) {
+    size_t comma = forwardedFor.rfind(',');
+    std::string_view entry = comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1);
+    forwardedFor = comma == std::string_view::npos ? std::string_view() : forwardedFor.substr(0, comma);
+    auto hop = ParseAddress(entry);
+    if (!hop) break;
+    client = *hop;
+    if (!trusted.Trusts(client)) break;
+  }
+  return client;
+}
+
+}  // namespace vt::server

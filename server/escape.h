@@ -1,0 +1,14 @@
+#pragma once
+// Text made safe for where it goes: an HTML page, or a JSON document.
+#include <string>
+#include <string_view>
+
+namespace vt::server {
+
+// Text safe inside an HTML element or a quoted attribute.
+std::string HtmlEscape(std::string_view text);
+// A JSON string literal, quotes included; '<', '>' and '&' escaped too, so the text is
+// also safe wherever a page might embed it.
+std::string JsonString(std::string_view text);
+
+}  // namespace vt::server
