@@ -57,7 +57,9 @@ struct StoreOptions {
   // or key=value connection string (one holding "dbname=" or "host=").
   std::string database;
   size_t connections = 4;
-  int busyTimeoutMs = 5000;
+  int busyTimeoutMs = 5000;   // SQLite: how long a call waits for another writer's lock
+  int queryTimeoutMs = 10000;  // PostgreSQL: statement and connect time-out, and how long
+                               // a call waits on a server that has fallen silent
 };
 
 bool IsPostgres(std::string_view database);

@@ -1,6 +1,9 @@
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <string>
 
 #include "platform/engine/log.h"
@@ -31,6 +34,7 @@ const char* kSchemaUnlock = "SELECT pg_advisory_unlock(7317001)";
 
 struct Conn {
   PGconn* pg = nullptr;
+  bool broken = false;  // gave no answer in time: re-opened before the next use
   ~Conn() { PQfinish(pg); }
 };
 
@@ -56,10 +60,15 @@ class Result {
 class PostgresStore final : public Store {
  public:
   bool Open(const StoreOptions& o) {
+    timeoutMs_ = std::max(1000, o.queryTimeoutMs);
+    // Ahead of the operator's connection string, which may set its own.
+    std::string connectTimeout = std::to_string((timeoutMs_ + 999) / 1000);
+    const char* keys[] = {"connect_timeout", "dbname", nullptr};
+    const char* values[] = {connectTimeout.c_str(), o.database.c_str(), nullptr};
     for (size_t i = 0; i < std::max<size_t>(1, o.connections); ++i) {
       auto c = std::make_unique<Conn>();
-      c->pg = PQconnectdb(o.database.c_str());
-      if (!c->pg || PQstatus(c->pg) != CONNECTION_OK) {
+      c->pg = PQconnectdbParams(keys, values, 1);
+      if (!c->pg || PQstatus(c->pg) != CONNECTION_OK || !Session(*c)) {
         Logf("service: postgres cannot connect: {}", Oneline(c->pg ? PQerrorMessage(c->pg) : "out of memory"));
         return false;
       }
@@ -79,20 +88,20 @@ class PostgresStore final : public Store {
 
   bool Ping() override {
     auto c = Take();
-    Result r(PQexec(c->pg, "SELECT 1"));
+    Result r(Run(*c, "SELECT 1"));
     return r.Ok();
   }
 
   std::optional<int64_t> Revision() override {
     auto c = Take();
-    Result r(PQexec(c->pg, "SELECT value FROM vt_meta WHERE key = 'revision'"));
+    Result r(Run(*c, "SELECT value FROM vt_meta WHERE key = 'revision'"));
     if (!r.Ok() || r.Rows() != 1) return Fail(*c, "read revision"), std::nullopt;
     return std::stoll(r.Text(0, 0));
   }
 
   std::optional<std::vector<Player>> LoadRanked() override {
     auto c = Take();
-    Result r(PQexec(c->pg, "SELECT id, name, points, skin FROM vt_players ORDER BY points DESC, id"));
+    Result r(Run(*c, "SELECT id, name, points, skin FROM vt_players ORDER BY points DESC, id"));
     if (!r.Ok()) return Fail(*c, "load players"), std::nullopt;
     std::vector<Player> out;
     out.reserve(r.Rows());
@@ -103,7 +112,7 @@ class PostgresStore final : public Store {
 
   std::optional<int64_t> Count() override {
     auto c = Take();
-    Result r(PQexec(c->pg, "SELECT count(*) FROM vt_players"));
+    Result r(Run(*c, "SELECT count(*) FROM vt_players"));
     if (!r.Ok()) return Fail(*c, "count players"), std::nullopt;
     return std::stoll(r.Text(0, 0));
   }
@@ -114,14 +123,14 @@ class PostgresStore final : public Store {
     auto c = Take();
     std::string from = std::to_string(fromRevision), to = std::to_string(upTo), n = std::to_string(limit);
     const char* values[] = {from.c_str(), to.c_str(), n.c_str(), fromId ? fromId->c_str() : nullptr};
-    Result r(PQexecParams(c->pg,
-                          fromId ? "SELECT id, name, points, skin, revision FROM vt_players"
-                                   " WHERE (revision, id) > ($1::bigint, $4) AND revision <= $2::bigint"
-                                   " ORDER BY revision, id LIMIT $3::bigint"
-                                 : "SELECT id, name, points, skin, revision FROM vt_players"
-                                   " WHERE revision > $1::bigint AND revision <= $2::bigint"
-                                   " ORDER BY revision, id LIMIT $3::bigint",
-                          fromId ? 4 : 3, nullptr, values, nullptr, nullptr, 0));
+    Result r(Run(*c,
+                 fromId ? "SELECT id, name, points, skin, revision FROM vt_players"
+                          " WHERE (revision, id) > ($1::bigint, $4) AND revision <= $2::bigint"
+                          " ORDER BY revision, id LIMIT $3::bigint"
+                        : "SELECT id, name, points, skin, revision FROM vt_players"
+                          " WHERE revision > $1::bigint AND revision <= $2::bigint"
+                          " ORDER BY revision, id LIMIT $3::bigint",
+                 fromId ? 4 : 3, values));
     if (!r.Ok()) return Fail(*c, "load changed players"), std::nullopt;
     std::vector<ChangedPlayer> out;
     out.reserve(r.Rows());
@@ -134,19 +143,19 @@ class PostgresStore final : public Store {
   bool Upsert(std::span<const Player> players) override {
     auto c = Take();
     if (!Exec(*c, "BEGIN", "upsert")) return false;
-    Result bumped(PQexec(c->pg, kBumpRevision));
+    Result bumped(Run(*c, kBumpRevision));
     bool ok = bumped.Ok() && bumped.Rows() == 1;
     std::string revision = ok ? bumped.Text(0, 0) : "";
     for (size_t i = 0; ok && i < players.size(); ++i) {
       const Player& p = players[i];
       std::string points = std::to_string(p.points);
       const char* values[] = {p.id.c_str(), p.name.c_str(), points.c_str(), p.skin.c_str(), revision.c_str()};
-      Result r(PQexecParams(c->pg,
-                            "INSERT INTO vt_players (id, name, points, skin, revision)"
-                            " VALUES ($1, $2, $3::integer, $4, $5::bigint)"
-                            " ON CONFLICT (id) DO UPDATE SET name = excluded.name, points = excluded.points,"
-                            " skin = excluded.skin, revision = excluded.revision",
-                            5, nullptr, values, nullptr, nullptr, 0));
+      Result r(Run(*c,
+                   "INSERT INTO vt_players (id, name, points, skin, revision)"
+                   " VALUES ($1, $2, $3::integer, $4, $5::bigint)"
+                   " ON CONFLICT (id) DO UPDATE SET name = excluded.name, points = excluded.points,"
+                   " skin = excluded.skin, revision = excluded.revision",
+                   5, values));
       ok = r.Ok();
     }
     if (!ok) {
@@ -163,22 +172,69 @@ class PostgresStore final : public Store {
     const char* values[] = {spoints.c_str(), sid.c_str()};
     // One statement, so the revision moves only when a row did; the revision row is
     // locked (and so the writers ordered) before the player row takes its number.
-    Result r(PQexecParams(c->pg,
-                          "WITH bumped AS (UPDATE vt_meta SET value = value + 1 WHERE key = 'revision'"
-                          " AND EXISTS (SELECT 1 FROM vt_players WHERE id = $2) RETURNING value)"
-                          " UPDATE vt_players SET points = $1::integer, revision = (SELECT value FROM bumped)"
-                          " WHERE id = $2 AND EXISTS (SELECT 1 FROM bumped) RETURNING id",
-                          2, nullptr, values, nullptr, nullptr, 0));
+    Result r(Run(*c,
+                 "WITH bumped AS (UPDATE vt_meta SET value = value + 1 WHERE key = 'revision'"
+                 " AND EXISTS (SELECT 1 FROM vt_players WHERE id = $2) RETURNING value)"
+                 " UPDATE vt_players SET points = $1::integer, revision = (SELECT value FROM bumped)"
+                 " WHERE id = $2 AND EXISTS (SELECT 1 FROM bumped) RETURNING id",
+                 2, values));
     if (!r.Ok()) return Fail(*c, "set points"), SetResult::Failed;
     return r.Rows() > 0 ? SetResult::Done : SetResult::UnknownPlayer;
   }
 
  private:
-  // A connection dropped by the server (restart, fail-over) is re-opened on next use.
+  // A connection dropped by the server (restart, fail-over) or left without an answer is
+  // re-opened on next use.
   Pool<Conn>::Lease Take() {
     auto c = pool_.Take();
-    if (PQstatus(c->pg) != CONNECTION_OK) PQreset(c->pg);
+    if (c->broken || PQstatus(c->pg) != CONNECTION_OK) {
+      PQreset(c->pg);
+      c->broken = false;
+      c->broken = !(PQstatus(c->pg) == CONNECTION_OK && Session(*c));
+    }
     return c;
+  }
+  // The server ends any statement running past the time-out; a new session forgets it.
+  bool Session(Conn& c) {
+    return Exec(c, fmt::format("SET statement_timeout = {}", timeoutMs_).c_str(), "set the statement time-out");
+  }
+  // Sends one query (several statements when there are no parameters) and waits for its
+  // answer. A frozen server never fails a query, it only falls silent: after the time-out
+  // without a byte the connection is given up and the call fails.
+  PGresult* Run(Conn& c, const char* sql, int count = 0, const char* const* values = nullptr) {
+    if (c.broken) return nullptr;
+    int sent = count ? PQsendQueryParams(c.pg, sql, count, nullptr, values, nullptr, nullptr, 0) : PQsendQuery(c.pg, sql);
+    if (!sent) return nullptr;
+    using Clock = std::chrono::steady_clock;
+    auto silentUntil = Clock::now() + std::chrono::milliseconds(timeoutMs_);
+    PGresult* kept = nullptr;
+    while (true) {
+      while (PQisBusy(c.pg)) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(silentUntil - Clock::now()).count();
+        pollfd p{PQsocket(c.pg), POLLIN, 0};
+        int n = left > 0 ? poll(&p, 1, static_cast<int>(left)) : 0;
+        if (n < 0 && errno == EINTR) continue;
+        if (n > 0 && PQconsumeInput(c.pg)) {
+          silentUntil = Clock::now() + std::chrono::milliseconds(timeoutMs_);
+          continue;
+        }
+        if (n == 0) Logf("service: postgres gave no answer for {} ms, the connection is dropped", timeoutMs_);
+        c.broken = true;
+        PQclear(kept);
+        return nullptr;
+      }
+      PGresult* r = PQgetResult(c.pg);
+      if (!r) break;
+      // Keep the first failure, else the last result.
+      bool keptFailed = kept && PQresultStatus(kept) != PGRES_COMMAND_OK && PQresultStatus(kept) != PGRES_TUPLES_OK;
+      if (keptFailed) {
+        PQclear(r);
+      } else {
+        PQclear(kept);
+        kept = r;
+      }
+    }
+    return kept;
   }
   static std::string Oneline(std::string s) {
     std::replace(s.begin(), s.end(), '\n', ' ');
@@ -186,13 +242,14 @@ class PostgresStore final : public Store {
     return s;
   }
   bool Exec(Conn& c, const char* sql, const char* what) {
-    Result r(PQexec(c.pg, sql));
+    Result r(Run(c, sql));
     if (r.Ok()) return true;
     Fail(c, what);
     return false;
   }
   void Fail(Conn& c, const char* what) { Logf("service: postgres {} failed: {}", what, Oneline(PQerrorMessage(c.pg))); }
 
+  int timeoutMs_ = 10000;
   Pool<Conn> pool_;
 };
 

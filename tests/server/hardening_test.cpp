@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -97,7 +98,7 @@ TEST(HungDatabase, ReadinessLapsesWhileTheGamesAnswersKeepComing) {
   auto dir = TempDir("frozen");
   ThrowawayCluster pg(dir / "pg");
   if (!pg.Up()) GTEST_SKIP() << "PostgreSQL could not start: " << pg.Why();
-  auto store = OpenStore({.database = pg.Conninfo(), .connections = 3});
+  auto store = OpenStore({.database = pg.Conninfo(), .connections = 4, .queryTimeoutMs = 2000});
   ASSERT_NE(store, nullptr);
   std::vector<Player> players = {{"a", "Alpha", 30, "base"}, {"b", "Bravo", 20, "red"}, {"c", "Charlie", 10, "gold"}};
   ASSERT_TRUE(store->Upsert(players));
@@ -126,13 +127,22 @@ TEST(HungDatabase, ReadinessLapsesWhileTheGamesAnswersKeepComing) {
     }
     std::this_thread::sleep_for(50ms);
   }
-  std::printf("database frozen: /readyz 503 after %.2f s; slowest answer %.3f s; %d unanswered within 1 s\n",
-              notReadyAfter, slowest, unanswered);
+  // Every database call gives up on a silent server.
+  auto t0 = Clock::now();
+  auto ping = std::async(std::launch::async, [&] { return store->Ping(); });
+  bool pingReturned = ping.wait_for(10s) == std::future_status::ready;
+  double pingSeconds = Seconds(Clock::now() - t0);
+  std::printf("database frozen: /readyz 503 after %.2f s; slowest answer %.3f s; %d unanswered within 1 s; "
+              "a ping %s after %.1f s\n",
+              notReadyAfter, slowest, unanswered, pingReturned ? "failed" : "still waiting", pingSeconds);
+  EXPECT_TRUE(pingReturned) << "a call on a frozen database must time out";
   EXPECT_EQ(unanswered, 0);
   EXPECT_GE(notReadyAfter, 0) << "/readyz never answered 503";
   EXPECT_LT(notReadyAfter, 2.0);
 
   pg.Signal(SIGCONT);
+  bool pinged = ping.get();
+  EXPECT_FALSE(pingReturned && pinged) << "a ping on a frozen database cannot succeed";
   auto thawed = Clock::now();
   while (Get(port, "/readyz", 1000).status != 200 && Clock::now() - thawed < 20s) std::this_thread::sleep_for(100ms);
   EXPECT_EQ(Get(port, "/readyz").status, 200) << "ready again once the database answers";
