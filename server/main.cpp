@@ -90,6 +90,8 @@ int Serve(Store& store, Board& board, const ServiceOptions& options, const std::
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The debug log's recorder keeps every line for tests; a service would keep them forever.
+  vt::log::SetRecording(false);
   CLI::App app{"Vortank web service: the game's name and ranking endpoints.\n"
                "Without a subcommand it serves; the subcommands manage the players."};
   app.set_config("--config", "", "Config file (key = value lines, same names as the options)")

@@ -17,6 +17,36 @@
 #include "server/resident.h"
 
 namespace vt::server {
+
+namespace {
+int64_t NowSecond() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+void LibraryLog::Line(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  Roll(NowSecond());
+  if (lines_++ < kLinesPerSecond) {
+    Logf("service: http: {}", text);
+  } else {
+    ++held_;
+  }
+}
+
+void LibraryLog::Flush() {
+  std::lock_guard lock(mutex_);
+  Roll(NowSecond());
+}
+
+void LibraryLog::Roll(int64_t second) {
+  if (second == second_) return;
+  if (held_) Logf("service: http: {} more lines like these in one second", held_);
+  second_ = second;
+  lines_ = 0;
+  held_ = 0;
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -65,12 +95,12 @@ bool SplitHostPort(std::string_view text, std::string& host, uint16_t& port) {
   return true;
 }
 
-void MhdLog(void*, const char* fmt, va_list ap) {
+void MhdLog(void* cls, const char* fmt, va_list ap) {
   char buf[512];
   vsnprintf(buf, sizeof buf, fmt, ap);
   size_t n = strlen(buf);
   while (n && (buf[n - 1] == '\n' || buf[n - 1] == '\r')) buf[--n] = '\0';
-  Logf("service: http: {}", buf);
+  static_cast<LibraryLog*>(cls)->Line(buf);
 }
 
 MHD_Result Reply(MHD_Connection* c, unsigned status, std::string_view body, int retryAfter = 0, Kind kind = {}) {
@@ -292,7 +322,7 @@ bool Service::Start() {
   unsigned threads = options_.threads ? options_.threads : std::max(1u, std::thread::hardware_concurrency());
   daemon_ = MHD_start_daemon(
       flags, options_.port, nullptr, nullptr, &OnRequest, this,
-      MHD_OPTION_EXTERNAL_LOGGER, &MhdLog, nullptr,  // first, or earlier options log to stderr
+      MHD_OPTION_EXTERNAL_LOGGER, &MhdLog, &libraryLog_,  // first, or earlier options log to stderr
       MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),
       MHD_OPTION_THREAD_POOL_SIZE, threads,
       MHD_OPTION_CONNECTION_LIMIT, options_.maxConnections,
@@ -322,7 +352,7 @@ bool Service::Start() {
     // One thread and a few connections: it only answers scrapers.
     metricsDaemon_ = MHD_start_daemon(
         metricsFlags, port, nullptr, nullptr, &OnRequest, this,
-        MHD_OPTION_EXTERNAL_LOGGER, &MhdLog, nullptr,
+        MHD_OPTION_EXTERNAL_LOGGER, &MhdLog, &libraryLog_,
         MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&maddr),
         MHD_OPTION_CONNECTION_LIMIT, 16u,
         MHD_OPTION_CONNECTION_TIMEOUT, options_.timeoutSeconds,
@@ -347,7 +377,12 @@ bool Service::Start() {
   refreshedAt_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
   // Apart from the board's reloads, so a long reload does not read as a database that
   // stopped answering.
-  readyChecker_ = std::thread([this] { Every(options_.readyCheckMs, [this] { CheckReady(); }); });
+  readyChecker_ = std::thread([this] {
+    Every(options_.readyCheckMs, [this] {
+      CheckReady();
+      libraryLog_.Flush();
+    });
+  });
   Logf("service: listening on {} port {} with {} threads, {} backend", options_.address, port_, threads,
        store_.Backend());
   if (metricsDaemon_) Logf("service: metrics on {} (port {})", options_.metricsListen, metricsPort_);

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -58,6 +59,23 @@ struct ServiceOptions {
   // address, to loopback clients only.
   std::string metricsListen{};
   std::vector<SkinLook> skinLooks{};  // the swatches of the leaderboard page
+};
+
+// libmicrohttpd writes a line for every bad connection, so a flood of bad requests would
+// flood the log: a few lines a second go out, the rest are counted.
+class LibraryLog {
+ public:
+  static constexpr unsigned kLinesPerSecond = 5;
+  void Line(std::string_view text);
+  // Writes the count held back in a second that has ended.
+  void Flush();
+
+ private:
+  void Roll(int64_t second);
+  std::mutex mutex_;
+  int64_t second_ = -1;
+  unsigned lines_ = 0;
+  uint64_t held_ = 0;
 };
 
 class Service {
@@ -101,6 +119,7 @@ class Service {
   Metrics metrics_;
   LeaderboardPage page_;
   TrustedProxies trusted_;
+  LibraryLog libraryLog_;
   MHD_Daemon* daemon_ = nullptr;
   MHD_Daemon* metricsDaemon_ = nullptr;
   uint16_t port_ = 0;

@@ -1,11 +1,13 @@
 // The service under hostile clients and a hung database: each case reproduces an attack
 // that once worked and checks the service keeps answering.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -92,6 +94,119 @@ class ThrowawayCluster {
   std::string conninfo_, why_;
   pid_t postmaster_ = 0;
 };
+
+// The service binary in a child process, its log in a file.
+class ServiceProcess {
+ public:
+  ServiceProcess(const std::vector<std::string>& args, fs::path log) : log_(std::move(log)) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      int fd = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      // Under AddressSanitizer freed memory waits in a quarantine that reads as growth.
+      std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+      asan += ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+      setenv("ASAN_OPTIONS", asan.c_str(), 1);
+      std::vector<char*> argv{const_cast<char*>(VT_SERVICE_BINARY)};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  ~ServiceProcess() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      Wait();
+    }
+  }
+  // The port from the "listening on" line; 0 when the process ended or took too long.
+  uint16_t WaitListening(std::chrono::seconds within = 60s) {
+    auto until = Clock::now() + within;
+    while (Clock::now() < until) {
+      std::string text = ReadAll(log_);
+      if (auto at = text.find("listening on "); at != std::string::npos) {
+        auto port = text.find(" port ", at);
+        if (port != std::string::npos) return static_cast<uint16_t>(std::atoi(text.c_str() + port + 6));
+      }
+      if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+        exited_ = true;
+        return 0;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return 0;
+  }
+  long RssKb() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+  }
+  void Signal(int sig) const { kill(pid_, sig); }
+  // The exit status, or -1 when killed by a signal.
+  int Wait() {
+    if (!exited_) waitpid(pid_, &status_, 0);
+    exited_ = true;
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  }
+  std::string Log() const { return ReadAll(log_); }
+
+ private:
+  fs::path log_;
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool exited_ = false;
+};
+
+size_t EnvCount(const char* name, size_t fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::strtoul(v, nullptr, 10) : fallback;
+}
+
+// `count` requests with a header line that has no colon, each on its own connection.
+void SendBadRequests(uint16_t port, size_t count) {
+  std::vector<std::thread> threads;
+  std::atomic<size_t> next{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      while (next++ < count) testing::SendRaw(port, "GET /healthz HTTP/1.1\r\nHost: x\r\nNoColonHere\r\n\r\n", 5000);
+    });
+  for (auto& t : threads) t.join();
+}
+
+size_t CountOf(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// VT_BAD_REQUESTS=1000000 for the full flood.
+TEST(BadRequests, AFloodOfMalformedHeadersLeavesTheMemoryWhereItWas) {
+  auto dir = TempDir("flood");
+  ServiceProcess service({"--port", "0", "--threads", "2", "--access-log", "off", "--database",
+                          (dir / "players.sqlite").string()},
+                         dir / "service.log");
+  uint16_t port = service.WaitListening();
+  ASSERT_NE(port, 0) << service.Log();
+  SendBadRequests(port, 2000);  // warm up: threads, arenas, the library's pools
+  long before = service.RssKb();
+  size_t count = EnvCount("VT_BAD_REQUESTS", 30000);
+  auto t0 = Clock::now();
+  SendBadRequests(port, count);
+  double seconds = Seconds(Clock::now() - t0);
+  long after = service.RssKb();
+  EXPECT_EQ(Get(port, "/healthz").status, 200);
+  service.Signal(SIGTERM);
+  EXPECT_EQ(service.Wait(), 0);
+  size_t lines = CountOf(service.Log(), "service: http:");
+  std::printf("%zu bad requests in %.1f s: resident set %ld kB -> %ld kB (%+ld kB), %zu library log lines\n", count,
+              seconds, before, after, after - before, lines);
+  EXPECT_LT(after - before, 3 * 1024) << "the resident set grew with the bad requests";
+  EXPECT_LT(lines, count / 10) << "one log line per bad request";
+  fs::remove_all(dir);
+}
 
 TEST(HungDatabase, ReadinessLapsesWhileTheGamesAnswersKeepComing) {
   log::SetTerminal(false);
