@@ -103,7 +103,17 @@ void Collect(GameObject& o, glm::vec2 point, Component*& top) {
     if (ch) Collect(*ch, point, top);
 }
 
+// The press being held, while the button it began on stays pressable.
 Handle<Button> gPressed;
+
+// Shown, switched on and big enough to be seen: a button still growing in from zero scale
+// is not there yet for a finger.
+bool Pressable(const Button& b) {
+  constexpr float kSmallest = 8;  // canvas units, either way
+  if (!b.isActiveAndEnabled() || !b.interactable) return false;
+  const glm::vec2 shown = glm::abs(b.size * glm::vec2(b.gameObject().lossyScale()));
+  return shown.x >= kSmallest && shown.y >= kSmallest;
+}
 
 }  // namespace
 
@@ -118,7 +128,12 @@ Button* ButtonAt(Scene& scene, glm::vec2 point) {
 void DispatchUiPointer(Scene& scene, glm::vec2 screen) {
   Input& in = TheInput();
   const glm::vec2 point = ScreenToCanvas(in.PointerPosition(), screen);
-  if (in.PointerDown()) gPressed = Handle<Button>(ButtonAt(scene, point));
+  if (in.PointerDown()) {
+    Button* b = ButtonAt(scene, point);
+    gPressed = Handle<Button>(b && Pressable(*b) ? b : nullptr);
+  } else if (Button* held = gPressed.get(); held && !Pressable(*held)) {
+    gPressed.reset();  // hidden or switched off under the finger: that press is spent
+  }
   if (in.PointerUp()) {
     Button* b = gPressed.get();
     gPressed.reset();

@@ -124,8 +124,10 @@ glm::vec2 ScreenToCanvas(glm::vec2 pixel, glm::vec2 screen);
 glm::vec2 CanvasToScreen(glm::vec2 canvas, glm::vec2 screen);
 float CanvasScale(glm::vec2 screen);  // pixels per canvas unit
 
-// The UI's pointer handling, called once per frame after input: a press on a button
-// that is released over the same button clicks it.
+// The UI's pointer handling, called once per frame after input: a press that began on a
+// shown, pressable button and is released over it clicks it. A press that began anywhere
+// else (before the button was shown, or beside it and slid on) never does, nor does one
+// whose button was hidden or switched off while it was held.
 void DispatchUiPointer(Scene& scene, glm::vec2 screenSize);
 // The topmost interactable, active button under a canvas point, or null.
 Button* ButtonAt(Scene& scene, glm::vec2 canvasPoint);
