@@ -1,6 +1,7 @@
 #include "app/scenario/scenario_runner.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <sstream>
 
 #include "app/scenario/scenario_parser.h"
+#include "platform/engine/component_types.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
@@ -76,14 +78,14 @@ std::vector<Segment> SplitPath(const std::string& path) {
     auto hash = part.find('#');
     if (hash != std::string::npos) {
       s.name = part.substr(0, hash);
-      try {
-        s.index = std::stoi(part.substr(hash + 1));
-      } catch (...) {
+      const std::string digits = part.substr(hash + 1);
+      if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
         throw Failure{"bad instance index in " + part};
-      }
+      s.index = std::stoi(digits);
     } else {
       s.name = part;
     }
+    if (s.name.empty()) throw Failure{"empty part in the path " + path};
     out.push_back(s);
   }
   if (out.empty()) throw Failure{"empty path"};
@@ -110,22 +112,24 @@ Component* FindInstance(const std::string& cls, int index) {
   throw Failure{"no component " + cls + "#" + std::to_string(want) + " (there are " + std::to_string(seen) + ")"};
 }
 
+// What a field names: its N-th element for `field#N` (list order), else its target.
+Object* FieldTarget(const FieldInfo& info, const std::string& owner, int index) {
+  if (index < 0) return info.target ? info.target() : nullptr;
+  if (!info.elements) throw Failure{owner + "." + info.name + " is not a list, so it takes no #" + std::to_string(index)};
+  auto list = info.elements();
+  if (index >= static_cast<int>(list.size()))
+    throw Failure{"no " + owner + "." + info.name + "#" + std::to_string(index) + " (the list holds " +
+                  std::to_string(list.size()) + ")"};
+  return list[index];
+}
+
 // Follows a field that refers to a component.
 Component* Follow(Component* c, const Segment& seg) {
   Fields f;
   c->Describe(f);
   const FieldInfo* info = f.FindField(seg.name);
   if (!info) throw Failure{std::string(c->TypeName()) + " has no field " + seg.name};
-  Object* target = nullptr;
-  if (seg.index >= 0) {
-    if (!info->elements) throw Failure{seg.name + " is not a list"};
-    auto list = info->elements();
-    if (seg.index >= static_cast<int>(list.size())) throw Failure{seg.name + "#" + std::to_string(seg.index) + " is out of range"};
-    target = list[seg.index];
-  } else if (info->target) {
-    target = info->target();
-  }
-  auto* next = dynamic_cast<Component*>(target);
+  auto* next = dynamic_cast<Component*>(FieldTarget(*info, c->TypeName(), seg.index));
   if (!next) throw Failure{std::string(c->TypeName()) + "." + seg.name + " does not refer to a live component"};
   return next;
 }
@@ -161,29 +165,59 @@ GameObject* ResolveObject(const std::string& path) {
   auto segs = SplitPath(path);
   if (segs.size() == 1) return &FindInstance(segs[0].name, segs[0].index)->gameObject();
   FieldRef r = ResolveField(path);
-  Object* target = nullptr;
-  if (r.index >= 0) {
-    if (!r.info->elements) throw Failure{r.info->name + " is not a list"};
-    auto list = r.info->elements();
-    if (r.index >= static_cast<int>(list.size())) throw Failure{r.info->name + " index out of range"};
-    target = list[r.index];
-  } else if (r.info->target) {
-    target = r.info->target();
-  }
+  Object* target = FieldTarget(*r.info, r.owner->TypeName(), r.index);
   if (auto* o = dynamic_cast<GameObject*>(target)) return o;
   if (auto* c = dynamic_cast<Component*>(target)) return &c->gameObject();
   throw Failure{path + " does not refer to a live scene object"};
+}
+
+// A field's value as the dump shows it; `field#N` is its N-th element.
+Json FieldValue(const FieldRef& r) {
+  Json v = r.info->dump();
+  if (r.index < 0) return v;
+  const std::string name = std::string(r.owner->TypeName()) + "." + r.info->name;
+  if (!v.is_array()) throw Failure{name + " is not a list, so it takes no #" + std::to_string(r.index)};
+  if (r.index >= static_cast<int>(v.size()))
+    throw Failure{"no " + name + "#" + std::to_string(r.index) + " (the list holds " + std::to_string(v.size()) + ")"};
+  return v[r.index];
 }
 
 // --- comparisons ---
 
 std::string Show(const Json& j) { return j.dump(); }
 
+// Integers compare exactly; a real number on either side compares within
+// 1e-4 x max(1, |expected|), and the ordering operators honour that tolerance too.
+bool CompareNumbers(const Json& actual, const std::string& op, const Value& expected, std::string& why) {
+  const int64_t* wantInt = std::get_if<int64_t>(&expected);
+  if (wantInt && actual.is_number_integer()) {
+    // An unsigned dump value beyond int64 is larger than any expected integer.
+    const bool huge = actual.is_number_unsigned() && actual.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX);
+    const int c = huge ? 1 : (actual.get<int64_t>() < *wantInt ? -1 : actual.get<int64_t>() > *wantInt ? 1 : 0);
+    if (op == "==") return c == 0;
+    if (op == "!=") return c != 0;
+    if (op == "<") return c < 0;
+    if (op == "<=") return c <= 0;
+    if (op == ">") return c > 0;
+    if (op == ">=") return c >= 0;
+  } else {
+    double want = 0;
+    ValueToDouble(expected, want);
+    const double have = actual.get<double>();
+    const double eps = 1e-4 * std::max(1.0, std::abs(want));
+    const bool eq = std::abs(have - want) <= eps;
+    if (op == "==") return eq;
+    if (op == "!=") return !eq;
+    if (op == "<") return !eq && have < want;
+    if (op == "<=") return eq || have < want;
+    if (op == ">") return !eq && have > want;
+    if (op == ">=") return eq || have > want;
+  }
+  why = "unknown comparison " + op + " for numbers";
+  return false;
+}
+
 bool Compare(const Json& actual, const std::string& op, const Value& expected, std::string& why) {
-  auto num = [](const Json& j, double& out) {
-    if (j.is_number()) return out = j.get<double>(), true;
-    return false;
-  };
   if (std::holds_alternative<std::monostate>(expected)) {
     bool eq = actual.is_null();
     if (op == "==") return eq;
@@ -192,65 +226,59 @@ bool Compare(const Json& actual, const std::string& op, const Value& expected, s
     return false;
   }
   if (auto* b = std::get_if<bool>(&expected)) {
-    if (!actual.is_boolean()) return op == "!=";
-    bool eq = actual.get<bool>() == *b;
-    if (op == "==") return eq;
-    if (op == "!=") return !eq;
-    why = "booleans compare only with == and !=";
-    return false;
+    if (op != "==" && op != "!=") {
+      why = "booleans compare only with == and !=";
+      return false;
+    }
+    const bool eq = actual.is_boolean() && actual.get<bool>() == *b;
+    return op == "==" ? eq : !eq;
   }
-  double want;
-  if (ValueToDouble(expected, want)) {
-    double have;
-    if (!num(actual, have)) return op == "!=";
-    const double eps = 1e-4 * std::max(1.0, std::abs(want));
-    if (op == "==") return std::abs(have - want) <= eps;
-    if (op == "!=") return std::abs(have - want) > eps;
-    if (op == "<") return have < want;
-    if (op == "<=") return have <= want + eps;
-    if (op == ">") return have > want;
-    if (op == ">=") return have >= want - eps;
-    why = "unknown comparison " + op + " for numbers";
-    return false;
+  if (std::holds_alternative<int64_t>(expected) || std::holds_alternative<double>(expected)) {
+    if (!actual.is_number()) return op == "!=";
+    return CompareNumbers(actual, op, expected, why);
   }
   std::string text;
   if (auto* s = std::get_if<std::string>(&expected)) text = *s;
   else if (auto* w = std::get_if<Word>(&expected)) text = w->text;
+  if (op != "==" && op != "!=" && op != "~") {
+    why = "strings compare only with ==, != and ~";
+    return false;
+  }
   if (!actual.is_string()) return op == "!=";
   const std::string have = actual.get<std::string>();
   if (op == "==") return have == text;
   if (op == "!=") return have != text;
-  if (op == "~") return have.find(text) != std::string::npos;
-  why = "strings compare only with ==, != and ~";
-  return false;
+  return have.find(text) != std::string::npos;
 }
 
+// The member of the dump at a dot-separated path; a part that names nothing fails.
 Json DumpPath(const Json& root, const std::string& path) {
   const Json* cur = &root;
   std::stringstream ss(path);
-  std::string part;
+  std::string part, walked;
   Json lengthHolder;
   while (std::getline(ss, part, '.')) {
+    const std::string at = walked.empty() ? "the dump" : walked;
     if (cur->is_array()) {
       if (part == "length") {
         lengthHolder = cur->size();
         cur = &lengthHolder;
-        continue;
+      } else {
+        if (part.empty() || part.size() > 9 || part.find_first_not_of("0123456789") != std::string::npos)
+          throw Failure{"no member " + part + " in " + at + ": it is an array (index it or take its length)"};
+        const size_t idx = std::stoul(part);
+        if (idx >= cur->size())
+          throw Failure{"no member " + part + " in " + at + ": the array holds " + std::to_string(cur->size())};
+        cur = &(*cur)[idx];
       }
-      size_t idx;
-      try {
-        idx = std::stoul(part);
-      } catch (...) {
-        throw Failure{"array index expected at " + part + " in " + path};
-      }
-      if (idx >= cur->size()) return nullptr;
-      cur = &(*cur)[idx];
     } else if (cur->is_object()) {
-      if (!cur->contains(part)) return nullptr;
-      cur = &(*cur)[part];
+      auto it = cur->find(part);
+      if (it == cur->end()) throw Failure{"no member " + part + " in " + at};
+      cur = &*it;
     } else {
-      return nullptr;
+      throw Failure{"no member " + part + " in " + at + ": it is " + (cur->is_null() ? "null" : cur->dump())};
     }
+    walked += (walked.empty() ? "" : ".") + part;
   }
   return *cur;
 }
@@ -307,7 +335,7 @@ class Run {
     else if (n == "call") Call(c);
     else if (n == "set") SetField(w[1].text, ToValue(w[2]));
     else if (n == "dump") out_ << DumpState(w.size() > 1 ? w[1].text : "", hooks_).dump() << "\n";
-    else if (n == "expect") Expect(c);
+    else if (n == "expect") ExpectNamed(c);
   }
 
  private:
@@ -403,7 +431,12 @@ class Run {
     Fields f;
     owner->Describe(f);
     const OpInfo* op = f.FindOp(segs.back().name);
-    if (!op) throw Failure{std::string(owner->TypeName()) + " has no operation " + segs.back().name};
+    if (!op) {
+      std::string declared;
+      for (const OpInfo& o : f.ops()) declared += (declared.empty() ? "" : ", ") + o.name;
+      throw Failure{"call " + c.words[1].text + ": " + owner->TypeName() + " has no operation " + segs.back().name +
+                    (declared.empty() ? "; it declares none" : "; it declares " + declared)};
+    }
     std::vector<Value> args;
     for (size_t i = 2; i < c.words.size(); ++i) args.push_back(ToValue(c.words[i]));
     std::string err;
@@ -418,6 +451,16 @@ class Run {
 
   void Fail(const Command& c, const std::string& actual) {
     throw Failure{"expectation failed: " + c.source + "\n  actual: " + actual};
+  }
+
+  // A path that names nothing fails the expectation, whatever its operator.
+  void ExpectNamed(const Command& c) {
+    try {
+      Expect(c);
+    } catch (const Failure& f) {
+      if (f.message.starts_with("expectation failed: ")) throw;
+      throw Failure{"expectation failed: " + c.source + "\n  " + f.message};
+    }
   }
 
   void Expect(const Command& c) {
@@ -458,8 +501,7 @@ class Run {
       if (active != (k == "active")) Fail(c, active ? "active" : "inactive");
     } else if (k == "field") {
       FieldRef r = ResolveField(w[2].text);
-      Json actual = r.info->dump();
-      if (r.index >= 0) actual = actual.is_array() && r.index < static_cast<int>(actual.size()) ? actual[r.index] : Json();
+      Json actual = FieldValue(r);
       std::string why;
       if (!Compare(actual, w[3].text, ToValue(w[4]), why)) Fail(c, why.empty() ? Show(actual) : why);
     } else if (k == "scene") {
@@ -498,6 +540,8 @@ Json DumpState(const std::string& label, const Hooks& hooks) {
   for (auto& p : Prefs().All()) prefs[p.key] = p.isString ? Json{{"string", p.stringValue}} : Json{{"int", p.intValue}};
   d["prefs"] = prefs;
   Json comps = Json::object();
+  // Every known type appears, so `components.CoinUi.length == 0` can say that none exist.
+  for (const ComponentType& t : ComponentTypes()) comps[t.name] = Json::array();
   if (Scene* s = e.scene()) {
     for (auto& h : s->components()) {
       Component* c = h.get();

@@ -35,6 +35,7 @@ void BuildBootScene(Scene& scene) {
 }
 
 void RegisterScenes() {
+  RegisterGameComponents();
   Engine::Get().RegisterScene("boot", BuildBootScene);
   Engine::Get().RegisterScene("game", BuildGameScene);
 }

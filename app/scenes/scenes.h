@@ -5,5 +5,6 @@ namespace vt {
 class Scene;
 void BuildBootScene(Scene& scene);
 void BuildGameScene(Scene& scene);
-void RegisterScenes();
+void RegisterScenes();  // also the component types, RegisterGameComponents
+void RegisterGameComponents();
 }  // namespace vt

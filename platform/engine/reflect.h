@@ -173,12 +173,18 @@ struct OpInfo {
   std::function<bool(const std::vector<Value>&, std::string&)> call;
 };
 
+// A 3-vector argument, written as one quoted word of three numbers: "0 90 0" (or "0,90,0").
+bool ArgFromValue(const Value& v, glm::vec3& out, std::string& err);
+
 template <class T>
 bool ValueTo(const Value& v, T& out, std::string& err) {
   using D = std::decay_t<T>;
   if constexpr (std::is_same_v<D, bool> || std::is_arithmetic_v<D> || std::is_enum_v<D> ||
                 std::is_same_v<D, std::string>) {
     return FieldTraits<D>::Set(out, v, err);
+  } else if constexpr (requires(D& d) { ArgFromValue(v, d, err); }) {
+    // Other argument types bring their own conversion (found by argument lookup).
+    return ArgFromValue(v, out, err);
   } else {
     err = "unsupported argument type";
     return false;
@@ -221,18 +227,11 @@ class Fields {
 
   template <class C, class R, class... Args>
   Fields& Op(std::string_view name, C* self, R (C::*method)(Args...)) {
-    OpInfo op;
-    op.name = std::string(name);
-    op.arity = sizeof...(Args);
-    op.call = [self, method](const std::vector<Value>& args, std::string& err) {
-      if (args.size() != sizeof...(Args)) {
-        err = "expects " + std::to_string(sizeof...(Args)) + " argument(s)";
-        return false;
-      }
-      return Invoke(self, method, args, err, std::index_sequence_for<Args...>{});
-    };
-    ops_.push_back(std::move(op));
-    return *this;
+    return BindOp<C, decltype(method), Args...>(name, self, method);
+  }
+  template <class C, class R, class... Args>
+  Fields& Op(std::string_view name, C* self, R (C::*method)(Args...) const) {
+    return BindOp<C, decltype(method), Args...>(name, self, method);
   }
 
   const std::vector<FieldInfo>& fields() const { return fields_; }
@@ -249,9 +248,25 @@ class Fields {
   }
 
  private:
-  template <class C, class R, class... Args, size_t... I>
-  static bool Invoke(C* self, R (C::*method)(Args...), const std::vector<Value>& args, std::string& err,
-                     std::index_sequence<I...>) {
+  // An operation that returns a value is called for its effect; the value is dropped.
+  template <class C, class M, class... Args>
+  Fields& BindOp(std::string_view name, C* self, M method) {
+    OpInfo op;
+    op.name = std::string(name);
+    op.arity = sizeof...(Args);
+    op.call = [self, method](const std::vector<Value>& args, std::string& err) {
+      if (args.size() != sizeof...(Args)) {
+        err = "expects " + std::to_string(sizeof...(Args)) + " argument(s)";
+        return false;
+      }
+      return Invoke<C, M, Args...>(self, method, args, err, std::index_sequence_for<Args...>{});
+    };
+    ops_.push_back(std::move(op));
+    return *this;
+  }
+
+  template <class C, class M, class... Args, size_t... I>
+  static bool Invoke(C* self, M method, const std::vector<Value>& args, std::string& err, std::index_sequence<I...>) {
     std::tuple<std::decay_t<Args>...> converted;
     bool ok = (ValueTo(args[I], std::get<I>(converted), err) && ...);
     if (!ok) return false;

@@ -133,6 +133,13 @@ expect field Counter.buddy.count == 0
 call Counter.buddy.Add 7 "seven"
 expect field Counter#1.count == 7
 expect field Counter.crowd#0.count == 7
+expect field Counter.crowd#1.count == 6
+expect field Counter.speed == 2.2501
+expect field Counter.speed != 2.2503
+expect field Counter.speed <= 2.25009
+expect field Counter.speed >= 2.25009
+expect field Counter.speed < 2.2503
+expect dump components.Counter.1.fields.count != 8
 expect active Counter.label
 expect inactive Counter.offObject
 key back
@@ -169,6 +176,27 @@ TEST(ScenarioRunner, FailingExpectationExitsOneWithItsLine) {
       {"press inactive", "start runner\npress Counter#1.Bump\n", "not active in the hierarchy"},
       {"unknown component", "start runner\ncall Nobody.Do\n", "no component Nobody"},
       {"dump", "start runner\nexpect dump frame > 10\n", "actual: 0"},
+      // A path that names nothing fails whatever the operator, so a misspelt path cannot pass.
+      {"missing member !=", "pref-int money 5\nstart runner\nexpect dump prefs.noSuchKey.int != 7\n",
+       "t.scn:3: expectation failed: expect dump prefs.noSuchKey.int != 7\n  no member noSuchKey in prefs"},
+      {"missing nested member", "pref-int money 5\nstart runner\nexpect dump prefs.money.itn == 5\n", "no member itn in prefs.money"},
+      {"index past the end", "start runner\nexpect dump http.0.url != \"x\"\n", "no member 0 in http: the array holds 0"},
+      {"member of a number", "start runner\nexpect dump frame.x != 1\n", "no member x in frame"},
+      {"missing field !=", "start runner\nexpect field Counter.cuont != 1\n", "Counter has no field cuont"},
+      {"missing component !=", "start runner\nexpect field Nobody.count != 1\n", "no component Nobody"},
+      {"list element past the end", "start runner\nexpect field Counter.crowd#2.count != 1\n", "no Counter.crowd#2 (the list holds 2)"},
+      {"list end, last part", "start runner\nexpect field Counter.crowd#5 != null\n", "no Counter.crowd#5 (the list holds 2)"},
+      {"#N on a plain field", "start runner\nexpect field Counter.count#0 != 1\n", "Counter.count is not a list"},
+      {"instance past the end", "start runner\nexpect active Counter#2.label\n", "no component Counter#2 (there are 2)"},
+      {"bad index", "start runner\nexpect field Counter#1x.count == 0\n", "bad instance index in Counter#1x"},
+      // Integers compare exactly, however large.
+      {"integer off by 150000", "pref-int money 2000000000\nstart runner\nexpect dump prefs.money.int == 2000150000\n",
+       "actual: 2000000000"},
+      {"integer off by one", "start runner\nexpect field Counter.count >= 1\n", "actual: 0"},
+      {"real outside the tolerance", "start runner\nexpect field Counter.speed == 1.5002\n", "actual: 1.5"},
+      {"real not below itself", "start runner\nexpect field Counter.speed < 1.50001\n", "actual: 1.5"},
+      {"call of a missing operation", "start runner\ncall Counter.Bunp\n",
+       "t.scn:2: call Counter.Bunp: Counter has no operation Bunp; it declares Bump, Add, Fetch"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
