@@ -65,6 +65,7 @@ Routine Shield::rutineDesactivate() {
 void Shield::Describe(Fields& f) {
   f("material", material)("ps_ShieldBroke", ps_ShieldBroke);
   f.Op("Activate", [this] { Activate(); });
+  f.Op("SetStatusDesativated", [this] { SetStatusDesativated(); });
   f.Op("StopBullet", [this] { StopBullet(); });
   f.Op("Desactivate", [this] { Desactivate(); });
 }

@@ -256,6 +256,12 @@ TankParts BuildTank(Scene& s, const DuelTuning& t, bool enemy, const Template& b
   shield.material = shieldMat;
   GameObject& broke = Child(s, root, "shieldBroke", {0, 0.8f, 0});
   Particles(broke, Burst(40, 5, 0.6f, 0.3f, {0.4f, 0.8f, 1, 1}, {1, 0.2f, 0.2f, 0}));
+  // Outside the shield's object: the break shows the burst and hides the shield together.
+  // The shield hides it before its first frame, so its burst plays only when it is shown.
+  shield.ps_ShieldBroke = Handle<GameObject>(broke);
+  // Outside the shield's object: the break shows the burst and hides the shield together.
+  // The shield hides it before its first frame, so its burst plays only when it is shown.
+  shield.ps_ShieldBroke = Handle<GameObject>(broke);
 
   // Life bar over the tank, on its own world-space canvas; smoke stages under it.
   GameObject& barObj = Child(s, group, enemy ? "lifeBarEnemy" : "lifeBarYou",
