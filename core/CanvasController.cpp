@@ -266,6 +266,7 @@ void CanvasController::Describe(Fields& f) {
   f.Computed("_reviewManager", [this] { return Json(_reviewManager != nullptr); });
   f.Computed("_playReviewInfo", [this] { return _playReviewInfo ? Json(_playReviewInfo->token) : Json(nullptr); });
   f("exitText", exitText)("canExit", canExit);
+  f.Op("GetCurrentMoney", this, &CanvasController::GetCurrentMoney);
   f.Op("ShowPanelMatch", [this] { ShowPanelMatch(); });
   f.Op("ShowPanelEnd", [this] { ShowPanelEnd(); });
   f.Op("ShowPanelGift", [this] { ShowPanelGift(); });

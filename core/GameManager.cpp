@@ -118,6 +118,8 @@ void GameManager::Describe(Fields& f) {
   f.Op("TimerOut", [this] { TimerOut(); });
   f.Op("TankDied", this, &GameManager::TankDied);
   f.Op("AddDamageOtherTankValue", this, &GameManager::AddDamageOtherTankValue);
+  f.Op("GetDamageToOtherTank", this, &GameManager::GetDamageToOtherTank);
+  f.Op("GetWinnerGame", this, &GameManager::GetWinnerGame);
   f.Op("RandomName", [this] { Logf("match: made-up name {}", RandomName()); });
 }
 

@@ -84,8 +84,13 @@ void SoundManager::Describe(Fields& f) {
       "crash", crash)("reload", reload)("playerFound", playerFound)("click", click)("beep", beep)("win", win)(
       "lose", lose)("good", good)("timeSeconds", timeSeconds)("timeFinish", timeFinish)("whoosh", whoosh)(
       "write", write)("birds", birds);
-  f.Op("PlayClick", [this] { PlayClick(); });
-  f.Op("PlayBeep", [this] { PlayBeep(); });
+  using S = SoundManager;
+  f.Op("PlayShot", this, &S::PlayShot).Op("PlayHit", this, &S::PlayHit).Op("PlayHitBullets", this, &S::PlayHitBullets);
+  f.Op("PlayCrash", this, &S::PlayCrash).Op("PlayReload", this, &S::PlayReload);
+  f.Op("PlayPlayerFound", this, &S::PlayPlayerFound).Op("PlayClick", this, &S::PlayClick).Op("PlayBeep", this, &S::PlayBeep);
+  f.Op("PlayWin", this, &S::PlayWin).Op("PlayLose", this, &S::PlayLose).Op("PlayGood", this, &S::PlayGood);
+  f.Op("PlayTimeSeconds", this, &S::PlayTimeSeconds).Op("PlayTimeStop", this, &S::PlayTimeStop);
+  f.Op("PlayWhoosh", this, &S::PlayWhoosh).Op("PlayWrite", this, &S::PlayWrite).Op("StopWrite", this, &S::StopWrite);
   f.Op("SetGlobalAudio", [this] { SetGlobalAudio(); });
   f.Op("SetGlobalVibration", [this] { SetGlobalVibration(); });
 }

@@ -50,6 +50,7 @@ void Bala::OnContact(const Contact& contact) {
 void Bala::Describe(Fields& f) {
   f("velocity", velocity)("sparkles", sparkles)("Daño", Daño)("ps_BulletCollideBullet", ps_BulletCollideBullet)(
       "balaDamage", balaDamage)("critic", critic);
+  f.Op("Set", this, &Bala::Set);
 }
 
 }  // namespace vt

@@ -49,6 +49,7 @@ void DañoTextFloating::Destroy() { scene().Destroy(gameObject()); }
 void DañoTextFloating::Describe(Fields& f) {
   f("text", text)("criticIcon", criticIcon)("ColorNormal", ColorNormal)("ColorCritic", ColorCritic)(
       "targetCamera", targetCamera);
+  f.Op("SetDamage", this, &DañoTextFloating::SetDamage);
 }
 
 }  // namespace vt

@@ -99,6 +99,9 @@ void LifeBar::Describe(Fields& f) {
   f.Op("ForceKill", [this] { ForceKill(); });
   f.Op("Hit", this, &LifeBar::Hit);
   f.Op("SetValues", this, &LifeBar::SetValues);
+  f.Op("SetActive", this, &LifeBar::SetActive);
+  f.Op("GetCurrentLife", this, &LifeBar::GetCurrentLife);
+  f.Op("GetMaxLife", this, &LifeBar::GetMaxLife);
 }
 
 }  // namespace vt

@@ -191,6 +191,7 @@ void Tank::DescribeTank(Fields& f) {
   f.Op("SetConfiguration", [self] { self->SetConfiguration(); });
   f.Op("SetActive", self, &Tank::SetActive);
   f.Op("ReceiveHit", self, &Tank::ReceiveHit);
+  f.Op("IsAlive", self, &Tank::IsAlive);
 }
 
 void Tank::Describe(Fields& f) { DescribeTank(f); }

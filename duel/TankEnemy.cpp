@@ -93,6 +93,11 @@ void TankEnemy::Describe(Fields& f) {
       "HabilityCriticLvl", HabilityCriticLvl)("HabilityShieldLvl", HabilityShieldLvl)("tankYou", tankYou)(
       "shotPointDetection", shotPointDetection)("nextShotValue", nextShotValue)("canShotEnemy", canShotEnemy);
   f.Op("Show", this, &TankEnemy::Show);
+  f.Op("GetHabilityDamageLvl", this, &TankEnemy::GetHabilityDamageLvl);
+  f.Op("GetHabilityCriticLvl", this, &TankEnemy::GetHabilityCriticLvl);
+  f.Op("GetHabilityLifeLvl", this, &TankEnemy::GetHabilityLifeLvl);
+  f.Op("GetHabilitySpinLvl", this, &TankEnemy::GetHabilitySpinLvl);
+  f.Op("GetHabilityShieldLvl", this, &TankEnemy::GetHabilityShieldLvl);
 }
 
 }  // namespace vt

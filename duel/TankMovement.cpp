@@ -70,6 +70,8 @@ void TankMovement::OnContact(const Contact& contact) {
 void TankMovement::Describe(Fields& f) {
   f("constantVelocity", constantVelocity)("boundsMin", bounds.min)("boundsMax", bounds.max)("directionGoing", directionGoing)("active", active);
   f.Op("SetActive", this, &TankMovement::SetActive);
+  f.Op("GetCurrentDirection", this, &TankMovement::GetCurrentDirection);
+  f.Op("refactorValue", &TankMovement::refactorValue);
 }
 
 }  // namespace vt

@@ -278,6 +278,8 @@ void PanelEnd::Describe(Fields& f) {
   f.Op("ClickStopVideoBonus", [this] { ClickStopVideoBonus(); });
   f.Op("ConfirmAds", [this] { ConfirmAds(); });
   f.Op("Continue", [this] { Continue(); });
+  f.Op("GetHabilityMoneyLvl", this, &PanelEnd::GetHabilityMoneyLvl);
+  f.Op("CreateCoins", this, &PanelEnd::CreateCoins);
 }
 
 }  // namespace vt

@@ -67,6 +67,10 @@ Routine PanelGift::rutineShow() {
 }
 
 void PanelGift::PutSkin() {
+  if (skinsOfVideo.empty()) {
+    Log("gift: no skin on offer to preview");
+    return;
+  }
   skinGift = skinsOfVideo[static_cast<size_t>(Rng().Range(0, static_cast<int>(skinsOfVideo.size())))];
   if (SkinManagerPlayer* p = SkinManagerPlayer::instance.get()) p->ChangeSkinTemporary(skinGift);
   else Log("gift: no player skin manager in this scene; the preview is not worn");
@@ -121,6 +125,7 @@ void PanelGift::Describe(Fields& f) {
   f.Op("Redem", [this] { Redem(); });
   f.Op("NoThanks", [this] { NoThanks(); });
   f.Op("ConfirmVideoReward", [this] { ConfirmVideoReward(); });
+  f.Op("PutSkin", this, &PanelGift::PutSkin);
 }
 
 }  // namespace vt

@@ -181,6 +181,7 @@ void PanelMatch::Describe(Fields& f) {
   f("time", time)("finalEnemyName", finalEnemyName)("finalEnemySkin", finalEnemySkin);
   f.Computed("rutineVarRandomWords", [this] { return Json(rutineVarRandomWords.running()); });
   f.Op("StartPanel", [this] { StartPanel(); });
+  f.Op("GetFinalSkin", this, &PanelMatch::GetFinalSkin);
   f.Op("LoadEnemy", [this] { LoadEnemy(); });
   f.Op("StopTimer", [this] { StopTimer(); });
 }

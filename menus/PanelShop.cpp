@@ -102,6 +102,8 @@ void PanelShop::Describe(Fields& f) {
   f("canChangePage", canChangePage)("lastPosX", lastPosX)("skins", skins);
   f.Op("Activate", [this] { Activate(); });
   f.Op("Close", [this] { Close(); });
+  f.Op("SetSkins", this, &PanelShop::SetSkins);
+  f.Op("RefreshIndexPage", this, &PanelShop::RefreshIndexPage);
   f.Op("ChangePage", this, &PanelShop::ChangePage);
 }
 

@@ -28,6 +28,10 @@ struct Skin {
 
 // Reads one record. A record without an id or with a field of the wrong type is one
 // "skins: ..." log line naming the file and no skin; a bad or missing colour keeps grey.
+// A skin argument of an operation called from a scenario: its id, looked up in the running
+// scene's catalogue.
+bool ArgFromValue(const Value& v, Skin& out, std::string& err);
+
 bool ParseSkin(const nlohmann::json& record, const std::string& file, Skin& out);
 
 // Every record of assets/skins/, in file-name order. Files that do not parse are left out

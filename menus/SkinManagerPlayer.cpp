@@ -51,8 +51,11 @@ void SkinManagerPlayer::SetSkinById(std::string _id) {
 
 void SkinManagerPlayer::Describe(Fields& f) {
   f("mesh_Base", mesh_Base)("mesh_Torreta", mesh_Torreta)("skins", skins);
-  f.Op("SetCurrentSkin", [this] { SetCurrentSkin(); });
+  f.Op("ChangeSkinTemporary", this, &SkinManagerPlayer::ChangeSkinTemporary);
+  // By id, as a scenario names a skin; an id of no skin is a log line, as in the game.
   f.Op("SetSkin", this, &SkinManagerPlayer::SetSkinById);
+  f.Op("SetCurrentSkin", [this] { SetCurrentSkin(); });
+  f.Op("GetSkinById", this, &SkinManagerPlayer::GetSkinById);
 }
 
 }  // namespace vt

@@ -89,8 +89,11 @@ void SkinUi::Click() {
 void SkinUi::Describe(Fields& f) {
   f("borde", borde)("colorBase", colorBase)("colorOwned", colorOwned)("skinImage", skinImage)("block", block);
   f("price", price)("priceText", priceText)("bloqued", bloqued)("skin", skin);
-  f.Op("Click", [this] { Click(); });
+  f.Op("SetSkin", this, &SkinUi::SetSkin);
   f.Op("Refresh", [this] { Refresh(); });
+  f.Op("Click", [this] { Click(); });
+  f.Op("CheckIfUnlocked", this, &SkinUi::CheckIfUnlocked);
+  f.Op("Equip", this, &SkinUi::Equip);
 }
 
 }  // namespace vt

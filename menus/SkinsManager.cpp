@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "menus/CatalogueLookup.h"
 #include "platform/engine/log.h"
 #include "platform/prefs/prefs.h"
 
@@ -41,8 +42,19 @@ void SkinsManager::UnlockSkin(std::string _id) {
 
 bool SkinsManager::CheckIfUnlocked(std::string _id) { return Prefs().HasKey(_id); }
 
+bool ArgFromValue(const Value& v, Skin& out, std::string& err) {
+  std::string id;
+  if (auto* s = std::get_if<std::string>(&v)) id = *s;
+  else if (auto* w = std::get_if<Word>(&v)) id = w->text;
+  else return err = "expected a skin id", false;
+  if (const Skin* s = FindInCatalogue(id)) return out = *s, true;
+  return err = "no skin \"" + id + "\" in the catalogue", false;
+}
+
 void SkinsManager::Describe(Fields& f) {
   f("skins", skins);
+  f.Op("GetAllSkins", this, &SkinsManager::GetAllSkins);
+  f.Op("GetSkinsVideoAvailable", this, &SkinsManager::GetSkinsVideoAvailable);
   f.Op("UnlockSkin", this, &SkinsManager::UnlockSkin);
   f.Op("CheckIfUnlocked", this, &SkinsManager::CheckIfUnlocked);
 }

@@ -195,6 +195,7 @@ void powerButton::Describe(Fields& f) {
   f.Op("Compra", [this] { Compra(); });
   f.Op("ConfirmateCompraVideo", [this] { ConfirmateCompraVideo(); });
   f.Op("RefreshPrice", [this] { RefreshPrice(); });
+  f.Op("GetIsInNormalMode", this, &powerButton::GetIsInNormalMode);
   f.Op("SetNormal", [this] { SetNormal(); });
   f.Op("SetGrey", [this] { SetGrey(); });
 }

@@ -119,6 +119,7 @@ void AdManager::Describe(Fields& f) {
   f.Op("LoadAd", [this] { LoadAd(); });
   f.Op("ShowVideoReward", this, &AdManager::ShowVideoReward);
   f.Op("ShowInterstitial", [this] { ShowInterstitial(); });
+  f.Op("Price", this, &AdManager::Price);
   // The SDK's answers, so a scenario can deliver them as a misbehaving SDK would.
   f.Op("OnInitializationComplete", [this] { OnInitializationComplete(); });
   f.Op("OnAdLoaded", this, &AdManager::OnAdLoaded);

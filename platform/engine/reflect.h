@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -227,11 +228,15 @@ class Fields {
 
   template <class C, class R, class... Args>
   Fields& Op(std::string_view name, C* self, R (C::*method)(Args...)) {
-    return BindOp<C, decltype(method), Args...>(name, self, method);
+    return BindOp<Args...>(name, [self, method](auto&... a) { (self->*method)(a...); });
   }
   template <class C, class R, class... Args>
   Fields& Op(std::string_view name, C* self, R (C::*method)(Args...) const) {
-    return BindOp<C, decltype(method), Args...>(name, self, method);
+    return BindOp<Args...>(name, [self, method](auto&... a) { (self->*method)(a...); });
+  }
+  template <class R, class... Args>
+  Fields& Op(std::string_view name, R (*fn)(Args...)) {
+    return BindOp<Args...>(name, [fn](auto&... a) { fn(a...); });
   }
 
   const std::vector<FieldInfo>& fields() const { return fields_; }
@@ -249,29 +254,28 @@ class Fields {
 
  private:
   // An operation that returns a value is called for its effect; the value is dropped.
-  template <class C, class M, class... Args>
-  Fields& BindOp(std::string_view name, C* self, M method) {
+  template <class... Args, class F>
+  Fields& BindOp(std::string_view name, F call) {
     OpInfo op;
     op.name = std::string(name);
     op.arity = sizeof...(Args);
-    op.call = [self, method](const std::vector<Value>& args, std::string& err) {
+    op.call = [call](const std::vector<Value>& args, std::string& err) {
       if (args.size() != sizeof...(Args)) {
         err = "expects " + std::to_string(sizeof...(Args)) + " argument(s)";
         return false;
       }
-      return Invoke<C, M, Args...>(self, method, args, err, std::index_sequence_for<Args...>{});
+      std::tuple<std::decay_t<Args>...> converted;
+      if (!Convert(args, converted, err, std::index_sequence_for<Args...>{})) return false;
+      std::apply(call, converted);
+      return true;
     };
     ops_.push_back(std::move(op));
     return *this;
   }
 
-  template <class C, class M, class... Args, size_t... I>
-  static bool Invoke(C* self, M method, const std::vector<Value>& args, std::string& err, std::index_sequence<I...>) {
-    std::tuple<std::decay_t<Args>...> converted;
-    bool ok = (ValueTo(args[I], std::get<I>(converted), err) && ...);
-    if (!ok) return false;
-    (self->*method)(std::get<I>(converted)...);
-    return true;
+  template <class Tuple, size_t... I>
+  static bool Convert(const std::vector<Value>& args, Tuple& out, std::string& err, std::index_sequence<I...>) {
+    return (ValueTo(args[I], std::get<I>(out), err) && ...);
   }
 
   std::vector<FieldInfo> fields_;
