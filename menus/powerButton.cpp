@@ -87,6 +87,9 @@ void powerButton::RefreshPrice() {
     Show(parentBlocked, true);
     if (textBloqued) textBloqued->text = Tr("upgrade.unlockAt", {std::to_string(levelUnlock)});
     Enable(button, false);
+    // A video offered before the lock must not survive it.
+    isVideo = false;
+    refusing_ = true;
     return;
   }
   if (CurrentMoney() < price) {
@@ -118,6 +121,7 @@ void powerButton::SetNormal() {
   }
   Enable(button, true);
   isVideo = false;
+  refusing_ = false;
 }
 
 void powerButton::SetGrey() {
@@ -129,6 +133,10 @@ void powerButton::SetGrey() {
     t->color = Color{0.5f, 0.5f, 0.5f, 1};
   }
   Enable(button, false);
+  // A grey button offers nothing: a video tag it had is gone (the free-video look sets it
+  // again after this).
+  isVideo = false;
+  refusing_ = true;
 }
 
 bool powerButton::GetIsInNormalMode() {
@@ -137,6 +145,7 @@ bool powerButton::GetIsInNormalMode() {
 }
 
 void powerButton::Compra() {
+  if (refusing_) return;  // grey or locked: no reaction, as for a press
   if (isVideo) {
     if (auto* p = PanelStart::instance.get()) p->Video_reward_upgrade_hability(typePower);
     else Log("powerButton: no start panel to ask for the upgrade video");

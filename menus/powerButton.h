@@ -60,6 +60,9 @@ class powerButton : public Component {
   ColorGradient colorText;
   glm::vec3 startScale{1};
   bool isVideo = false;
+  // Set by the grey and locked looks: the button refuses a purchase, however Compra is
+  // reached, until a refresh gives it a look that buys.
+  bool refusing_ = false;
 };
 
 }  // namespace vt

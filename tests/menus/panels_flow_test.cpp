@@ -148,6 +148,48 @@ TEST_F(Upgrades, TheSixthUnaffordableRefreshOffersAVideoThatGivesOneLevel) {
   EXPECT_EQ(Pref("money"), 0);
 }
 
+// A grey or locked button refuses a purchase however Compra is reached, and a video look
+// it had before does not survive turning grey or locked.
+TEST_F(Upgrades, GreyAndLockedButtonsRefuseEvenADirectCompra) {
+  struct Case {
+    const char* name;
+    bool videoFirst;   // bring Life to the free-video look first
+    int playerLevel;   // written before the last refresh (Life unlocks at 1)
+    int money;         // written before the last refresh
+    int moneyAfter;    // written after it, without a refresh
+  } cases[] = {
+      {"grey after the video look", true, 1, 0, 0},
+      {"locked after the video look", true, 0, 0, 0},
+      {"locked with coins enough", false, 0, 100000, 100000},
+      {"grey, then coins without a refresh", false, 1, 0, 100000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Start();  // fresh: level 1, no coins, counter 2
+    powerButton& life = Power(TypePower::Life);
+    if (c.videoFirst) {
+      Start_().RefreshPricePowers();
+      Start_().RefreshPricePowers();
+      ASSERT_EQ(Field(life, "isVideo"), true);
+    }
+    Prefs().SetInt("playerLevel", c.playerLevel);
+    Prefs().SetInt("money", c.money);
+    Start_().RefreshPricePowers();
+    Prefs().SetInt("money", c.moneyAfter);
+    EXPECT_EQ(Field(life, "isVideo"), false);
+    EXPECT_FALSE(life.button->interactable);
+    Frames(2);
+    life.Compra();
+    Frames(30);
+    EXPECT_EQ(AdCalls("show"), 0);
+    EXPECT_EQ(Pref("habilityLife"), 0);
+    EXPECT_EQ(Pref("money"), c.moneyAfter);
+    EXPECT_EQ(Cues("PlayGood") + Cues("PlayClick"), 0);
+    TearDown();
+  }
+}
+
 TEST_F(Upgrades, AFailedVideoGivesNothing) {
   Start();
   Frames(2);
