@@ -223,16 +223,16 @@ Routine PanelEnd::rutineBonusClick() {
   Show(ok, true);
 }
 
-void PanelEnd::ConfirmAds() {
+bool PanelEnd::ConfirmAds() {
   if (!bonusUsed || bonusPaid) {
     // Only the one video the stop button asked for pays, and only once.
     Log("PanelEnd: no multiplier video was asked for in this match; nothing paid");
-    return;
+    return false;
   }
   if (continuing) {
     // The player has left the panel; its offer ended with Continue.
     Log("PanelEnd: the multiplier video ended after Continue; nothing paid");
-    return;
+    return false;
   }
   bonusPaid = true;
   Show(videoBonus, false);
@@ -241,6 +241,7 @@ void PanelEnd::ConfirmAds() {
   if (auto* s = Sound()) s->PlayGood();
   Vibrator::Vibrate(20);
   CreateCoins(25);
+  return true;
 }
 
 void PanelEnd::Continue() {
@@ -276,7 +277,7 @@ void PanelEnd::Describe(Fields& f) {
   f.Computed("routineVariableVideoBonus", [this] { return Json(routineVariableVideoBonus.running()); });
   f.Op("Activate", [this] { Activate(); });
   f.Op("ClickStopVideoBonus", [this] { ClickStopVideoBonus(); });
-  f.Op("ConfirmAds", [this] { ConfirmAds(); });
+  f.Op("ConfirmAds", this, &PanelEnd::ConfirmAds);
   f.Op("Continue", [this] { Continue(); });
   f.Op("GetHabilityMoneyLvl", this, &PanelEnd::GetHabilityMoneyLvl);
   f.Op("CreateCoins", this, &PanelEnd::CreateCoins);

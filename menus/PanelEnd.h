@@ -47,7 +47,7 @@ class PanelEnd : public Component {
 
   void Activate();
   void ClickStopVideoBonus();
-  void ConfirmAds();
+  bool ConfirmAds();  // true when it paid
   void Continue();
   virtual int GetHabilityMoneyLvl();
 

@@ -97,16 +97,16 @@ void PanelGift::NoThanks() {
   else Log("gift: no screen controller in this scene; no reload");
 }
 
-void PanelGift::ConfirmVideoReward() {
+bool PanelGift::ConfirmVideoReward() {
   if (closing) {
     // A video that ends after the player declined, or a second payout of one redeemed.
     Log("gift: the offer is already closed; nothing granted");
-    return;
+    return false;
   }
   // The id becomes a preference key, so only a skin of the catalogue is ever granted.
   if (!FindInCatalogue(skinGift.id)) {
     Logf("gift: \"{}\" is not a skin of the catalogue; nothing granted", ShortForLog(skinGift.id));
-    return;
+    return false;
   }
   {
     PrefScope scope(Prefs());
@@ -116,6 +116,7 @@ void PanelGift::ConfirmVideoReward() {
     NoThanks();
   }
   if (auto* s = Sound()) s->PlayGood();
+  return true;
 }
 
 void PanelGift::Describe(Fields& f) {
@@ -124,7 +125,7 @@ void PanelGift::Describe(Fields& f) {
   f.Op("Activate", [this] { Activate(); });
   f.Op("Redem", [this] { Redem(); });
   f.Op("NoThanks", [this] { NoThanks(); });
-  f.Op("ConfirmVideoReward", [this] { ConfirmVideoReward(); });
+  f.Op("ConfirmVideoReward", this, &PanelGift::ConfirmVideoReward);
   f.Op("PutSkin", this, &PanelGift::PutSkin);
 }
 

@@ -33,7 +33,7 @@ class PanelGift : public Component {
   void Redem();
   void NoThanks();
   // The ads service's payout for a redemReward video.
-  void ConfirmVideoReward();
+  bool ConfirmVideoReward();  // true when it granted the gift
 
   void OnCreate() override;
   void Describe(Fields& f) override;

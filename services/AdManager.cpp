@@ -88,7 +88,9 @@ void AdManager::OnAdShowComplete(const std::string&, ShowCompletion) {
 
 void AdManager::Price() {
   {
-    // Counter and reward commit together, so a crash never counts a video it did not pay.
+    // Counter and reward commit together, so a crash never counts a video it did not pay;
+    // a panel that refuses the payout (nothing on offer, already declined or paid) leaves
+    // its counter alone.
     PrefScope scope(Prefs());
     switch (currentTypeAd) {
       case TypeAd::habilityUpgrade:
@@ -97,14 +99,18 @@ void AdManager::Price() {
         else Log("ads: no start panel for the upgrade video; nothing paid");
         break;
       case TypeAd::bonusMultiplier:
-        AddOne(CanvasController::PP_VIDEO_BONUS);
-        if (auto* p = PanelEnd::instance.get()) p->ConfirmAds();
-        else Log("ads: no end panel for the multiplier video; nothing paid");
+        if (auto* p = PanelEnd::instance.get()) {
+          if (p->ConfirmAds()) AddOne(CanvasController::PP_VIDEO_BONUS);
+        } else {
+          Log("ads: no end panel for the multiplier video; nothing paid");
+        }
         break;
       case TypeAd::redemReward:
-        AddOne(CanvasController::PP_VIDEO_FREE_SKIN);
-        if (auto* p = PanelGift::instance.get()) p->ConfirmVideoReward();
-        else Log("ads: no gift panel for the gift video; nothing paid");
+        if (auto* p = PanelGift::instance.get()) {
+          if (p->ConfirmVideoReward()) AddOne(CanvasController::PP_VIDEO_FREE_SKIN);
+        } else {
+          Log("ads: no gift panel for the gift video; nothing paid");
+        }
         break;
     }
   }

@@ -157,7 +157,8 @@ TEST_F(AdsService, FailuresAreLoggedByErrorNameAndNothingElseHappens) {
     EXPECT_TRUE(log::Contains(c.line));
     // A finished show reloads even when no panel was waiting; a failed one never does.
     EXPECT_EQ(AdCalls("load", "Rewarded_Android"), c.loads);
-    EXPECT_EQ(Pref("videoBonus"), c.show == ScriptedAds::ShowOutcome::Fail ? 0 : 1);
+    // No stop button asked for this video, so the end panel pays nothing and it is not counted.
+    EXPECT_EQ(Pref("videoBonus"), 0);
     TearDown();
   }
 }
@@ -170,9 +171,11 @@ TEST_F(AdsService, TheRewardGoesToTheKindOfTheLastRequest) {
   ads_->SetShowOutcome(ScriptedAds::ShowOutcome::Skipped);
   AdManager::instance->ShowVideoReward(TypeAd::redemReward);
   Frames(2);
+  // The gift kind was dispatched; with no gift panel it paid nothing, so neither counts.
   EXPECT_EQ(Pref("videoBonus"), 0);
-  EXPECT_EQ(Pref("videoFreeSkin"), 1);
+  EXPECT_EQ(Pref("videoFreeSkin"), 0);
   EXPECT_TRUE(log::Contains("ads: no gift panel for the gift video; nothing paid"));
+  EXPECT_FALSE(log::Contains("PanelEnd: no multiplier video"));
   EXPECT_EQ(AdCalls("show", "Interstitial_Android"), 0);
 }
 
