@@ -24,8 +24,15 @@ void Tank::OnStart() {
   SetActive(false);
 }
 
+// A touch anywhere, or on the desktop Space or Enter (the backend drops key repeats, so a
+// held key fires once).
+bool Tank::FireAsked() {
+  const Input& in = TheInput();
+  return in.PointerDown() || in.KeyDown(Key::Space) || in.KeyDown(Key::Enter);
+}
+
 void Tank::OnFrame() {
-  if (alive && TheInput().PointerDown() && canShot) Shot();
+  if (alive && FireAsked() && canShot) Shot();
 }
 
 void Tank::SetActive(bool _value) {

@@ -62,6 +62,7 @@ class Tank : public Component {
   void Desactivate();
 
   TypeTank type() const { return typeTank; }
+  static bool FireAsked();  // the player's fire input began this frame
   bool NextShotCritical() const { return nextShotCrit; }
   bool CanShot() const { return canShot; }
 

@@ -5,6 +5,7 @@
 #include "menus/SkinsManager.h"
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
+#include "platform/prefs/prefs.h"
 
 namespace vt {
 
@@ -26,19 +27,29 @@ void SkinManagerEnemy::SetSkin(std::string _skin) {
   const std::vector<Skin>& all = SkinsManager::instance->GetAllSkins();
   if (all.empty()) return;  // the catalogue said so when it loaded
 
+  // The two tanks must never look alike: the player's own skin is drawn again.
+  const std::string worn = Prefs().GetString("currentSkin");
   const Skin* skin = nullptr;
-  if (!_skin.empty()) {
+  if (!_skin.empty() && _skin == worn) {
+    Logf("skins: the opponent's skin \"{}\" is the player's own; drawing another", ShortForLog(_skin));
+  } else if (!_skin.empty()) {
     auto it = std::find_if(all.begin(), all.end(), [&](const Skin& s) { return s.id == _skin; });
     if (it != all.end()) skin = &*it;
     else Logf("skins: the opponent's skin \"{}\" is not in the catalogue; drawing one", ShortForLog(_skin));
   }
-  if (!skin) {
+  // A draw that lands on the player's skin is drawn again; the catalogue holds at most one
+  // such skin, so a few draws settle it, and the first other skin ends a run of bad luck.
+  for (int draws = 0; !skin && draws < kMaxDraws; ++draws) {
     int position = DrawPosition(Rng());
     if (position >= static_cast<int>(all.size())) {
-      Logf("skins: the catalogue has {} skins, fewer than the draw's 27; wearing the last", all.size());
+      if (draws == 0) Logf("skins: the catalogue has {} skins, fewer than the draw's 27; wearing the last", all.size());
       position = static_cast<int>(all.size()) - 1;
     }
-    skin = &all[position];
+    if (all[position].id != worn) skin = &all[position];
+  }
+  if (!skin) {
+    auto other = std::find_if(all.begin(), all.end(), [&](const Skin& s) { return s.id != worn; });
+    skin = other != all.end() ? &*other : &all.front();  // a catalogue of one skin leaves no choice
   }
   if (tankBase) tankBase->material = skin->mat_Bottom;
   if (tankTorreta) tankTorreta->material = skin->mat_Top;

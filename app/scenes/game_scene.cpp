@@ -18,6 +18,7 @@
 #include "duel/Rotation.h"
 #include "duel/Shield.h"
 #include "duel/TankEnemy.h"
+#include "duel/DuelHints.h"
 #include "duel/TankMovement.h"
 #include "app/scenes/arenas.h"
 #include "app/scenes/panels_a.h"
@@ -321,6 +322,35 @@ TankParts BuildTank(Scene& s, const DuelTuning& t, bool enemy, const Template& b
 
 
 
+// The first match's "TAP TO FIRE" hint over the lower half (no press target in it, so
+// taps reach the duel) and the "YOU" tag on the floor in front of the player's tank.
+void BuildDuelHints(Scene& s, Tank& you, GameObject& enemyTank, GameObject& playerGroup) {
+  GameObject& canvas = s.Create("duelHints");
+  canvas.Add<Canvas>().sortOrder = 15;
+  GameObject& hint = ui::Node(s, canvas, "tapHint", {0, -420});
+  ui::Panel(s, hint, "tapHintCard", {0, -170}, {640, 120}, Color{0.03f, 0.05f, 0.12f, 0.72f});
+  ui::Label(s, hint, "tapHintText", Tr("duel.tapToFire"), {0, -168}, 72, Font::Title,
+            Color::FromBytes(255, 213, 79))
+      .Get<Text>()
+      ->size = {620, 110};
+  GameObject& hand = ui::Panel(s, hint, "tapHintHand", {0, 60}, {160, 200}, Color{1, 1, 1, 1}, "icons/hand");
+  auto& th = canvas.Add<TapHint>();
+  th.tank = Handle<Tank>(you);
+  th.hint = Handle<GameObject>(hint);
+  th.hand = Handle<GameObject>(hand);
+
+  GameObject& tag = Child(s, playerGroup, "youTag");
+  auto& tagCanvas = tag.Add<Canvas>();
+  tagCanvas.worldSpace = true;
+  tagCanvas.unitsPerPixel = 0.01f;
+  GameObject& pill = ui::Panel(s, tag, "youTagPill", {0, 0}, {190, 84}, Color::FromBytes(30, 136, 229), "ui/rounded");
+  ui::Label(s, pill, "youTagText", Tr("duel.you"), {0, 2}, 64, Font::Title).Get<Text>()->size = {180, 80};
+  auto& yt = canvas.Add<YouTag>();
+  yt.tank = Handle<Tank>(you);
+  yt.enemy = Handle<GameObject>(enemyTank);
+  yt.tag = Handle<GameObject>(tag);
+}
+
 void BuildSound(Scene& s) {
   GameObject& o = s.Create("soundManager");
   auto& one = o.Add<AudioSource>();
@@ -407,6 +437,7 @@ void BuildGameScene(Scene& scene) {
   BuildFollowers(scene, *you.root);
 
   BuildHud(scene, cc);
+  BuildDuelHints(scene, *you.tank, *enemy.root, *you.group);
   GameObject& panels = scene.Create("panels");
   panels.Add<Canvas>().sortOrder = 20;
   // Later panels draw over earlier ones: the shop, gift and ranking cards cover the start panel.

@@ -119,9 +119,9 @@ powerButton& MakeUpgradeButton(Scene& s, GameObject& row, const UpgradeTuning& t
   return pb;
 }
 
-// A round side button with a caption under it.
+// A round side button with its icon (drawn by tools/sprites) and a caption under it.
 GameObject& SideButton(Scene& s, GameObject& parent, const std::string& name, const std::string& caption, glm::vec2 pos,
-                       Color face, Component& target, const std::string& op) {
+                       Color face, const std::string& icon, Component& target, const std::string& op) {
   const glm::vec2 size{150, 150};
   ui::Panel(s, parent, name + "Shadow", pos + glm::vec2(0, -10), size, look::kShadow, "ui/circle");
   GameObject& b = ui::Panel(s, parent, name, pos, size, face, "ui/circle");
@@ -129,6 +129,7 @@ GameObject& SideButton(Scene& s, GameObject& parent, const std::string& name, co
   btn.size = size;
   btn.Bind(target, op);
   ui::Panel(s, b, name + "Shine", {0, 30}, {100, 50}, Color{1, 1, 1, 0.25f}, "ui/circle");
+  ui::Panel(s, b, name + "Icon", {0, 0}, {104, 104}, Color{1, 1, 1, 1}, "icons/side_" + icon);
   // Side buttons sit 120 from the screen's edge: the caption keeps to the button's column.
   ui::Label(s, b, name + "Text", caption, {0, -108}, 34, Font::Title).Get<Text>()->size = {230, 50};
   return b;
@@ -190,14 +191,16 @@ GameObject& BuildPanelStart(Scene& s, GameObject& canvas, GameObject* rotatingCa
   ranking.Get<Text>()->size = {200, 90};
 
   // Side buttons.
-  GameObject& share = SideButton(s, root, "buttonShare", Tr("start.share"), {-420, 470}, look::kSky, ps, "ShareIt");
-  GameObject& more = SideButton(s, root, "buttonMoreGames", Tr("start.games"), {-420, 230}, look::kPurple, ps, "MoreGames");
-  GameObject& shop = SideButton(s, root, "buttonShop", Tr("start.shop"), {420, 470}, look::kOrange, ps, "OpenShop");
+  GameObject& share = SideButton(s, root, "buttonShare", Tr("start.share"), {-420, 470}, look::kSky, "share", ps, "ShareIt");
+  GameObject& more = SideButton(s, root, "buttonMoreGames", Tr("start.games"), {-420, 230}, look::kPurple, "games", ps, "MoreGames");
+  GameObject& shop = SideButton(s, root, "buttonShop", Tr("start.shop"), {420, 470}, look::kOrange, "shop", ps, "OpenShop");
   GameObject* rankingButton = nullptr;
   if (controller) {
-    rankingButton = &SideButton(s, root, "buttonRanking", Tr("start.ranking"), {420, 230}, look::kCoin, *controller,
+    rankingButton = &SideButton(s, root, "buttonRanking", Tr("start.ranking"), {420, 230}, look::kCoin, "ranking",
+                                *controller,
                                 "ShowPanelRanking");
-    SideButton(s, root, "buttonOptions", Tr("start.options"), {420, -10}, Color::FromBytes(120, 144, 156), *controller,
+    SideButton(s, root, "buttonOptions", Tr("start.options"), {420, -10}, Color::FromBytes(120, 144, 156),
+               "options", *controller,
                "ShowPanelOptions");
   } else {
     Log("scene: no screen controller yet; the start panel has no ranking and options buttons");

@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """Draws the upgrade buttons' sprites into assets/sprites/upgrades/: the button face in
-its normal and grey looks and one icon per ability, each with a grey twin. Shapes are
-signed distances, anti-aliased over one pixel, so the art stays ours and reproducible."""
+its normal and grey looks and one icon per ability, each with a grey twin; and, in the
+same style, the start screen's side-button icons and the duel's pointing hand into
+assets/sprites/icons/. Shapes are signed distances, anti-aliased over one pixel, so the
+art stays ours and reproducible."""
 import math
 import os
 import struct
 import sys
 import zlib
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "sprites", "upgrades")
+SPRITES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "sprites")
+OUT = os.path.join(SPRITES, "upgrades")
+ICONS = os.path.join(SPRITES, "icons")
 
 
 def write_png(path, w, h, px):
@@ -132,6 +136,69 @@ def icons():
     }, s
 
 
+def capsule(ax, ay, bx, by, r):
+    def d(x, y):
+        ex, ey = bx - ax, by - ay
+        t = max(0, min(1, ((x - ax) * ex + (y - ay) * ey) / (ex * ex + ey * ey)))
+        return math.hypot(x - ax - ex * t, y - ay - ey * t) - r
+    return d
+
+
+def box(cx, cy, hw, hh, r=0):
+    return lambda x, y: rounded_box(x, y, cx, cy, hw, hh, r)
+
+
+def gear(cx, cy, r, teeth=8):
+    body = circle(cx, cy, r)
+
+    def tooth(i):
+        a = i * 2 * math.pi / teeth
+        ca, sa = math.cos(a), math.sin(a)
+        def d(x, y):
+            # the tooth's box in the gear's turning frame
+            dx, dy = x - cx, y - cy
+            u, v = dx * ca + dy * sa, -dx * sa + dy * ca
+            return rounded_box(u, v, r + 6, 0, 13, 11, 3)
+        return d
+    return subtract(union(body, *[tooth(i) for i in range(teeth)]), circle(cx, cy, r * 0.42))
+
+
+WHITE = (1.0, 1.0, 1.0)
+
+
+def side_icons():
+    """White icons with the dark outline, to sit on the round coloured side buttons."""
+    s = 128
+    share_dots = union(circle(36, 64, 17), circle(92, 34, 17), circle(92, 94, 17),
+                       capsule(36, 64, 92, 34, 7), capsule(36, 64, 92, 94, 7))
+    games = union(box(40, 40, 20, 20, 7), box(88, 40, 20, 20, 7), box(40, 88, 20, 20, 7), box(88, 88, 20, 20, 7))
+    bag = union(polygon([(30, 56), (98, 56), (110, 114), (18, 114)]), subtract(circle(64, 50, 22), circle(64, 50, 15)))
+    cup = union(polygon([(30, 20), (98, 20), (90, 66), (64, 80), (38, 66)]), box(64, 90, 8, 14),
+                box(64, 108, 28, 8, 4), subtract(circle(28, 38, 18), circle(28, 38, 9)),
+                subtract(circle(100, 38, 18), circle(100, 38, 9)))
+    return {
+        "share": outlined(share_dots, WHITE),
+        "games": outlined(games, WHITE) + [(box(40, 40, 8, 8, 4), (0.49, 0.34, 0.76)),
+                                          (circle(88, 88, 8), (0.49, 0.34, 0.76))],
+        "shop": outlined(bag, WHITE) + [(star(64, 84, 16, 7), (1.0, 0.6, 0.0))],
+        "ranking": outlined(cup, WHITE) + [(star(64, 44, 16, 7), (1.0, 0.76, 0.03))],
+        "options": outlined(gear(64, 64, 36), WHITE),
+    }, s
+
+
+def hand():
+    """A hand with its index finger up, tapping: white glove, dark outline."""
+    w, h = 160, 200
+    finger = capsule(70, 34, 70, 110, 17)
+    palm = box(88, 138, 42, 40, 22)
+    knuckles = union(capsule(98, 100, 98, 118, 15), capsule(124, 106, 124, 122, 14))
+    thumb = capsule(44, 120, 60, 150, 15)
+    glove = union(finger, palm, knuckles, thumb)
+    cuff = box(92, 184, 38, 12, 6)
+    return outlined(glove, WHITE, 6) + outlined(cuff, (0.31, 0.76, 0.97), 6) + [
+        (circle(70, 30, 6), (0.85, 0.85, 0.9))], w, h
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     w, h = 320, 230
@@ -142,6 +209,12 @@ def main():
     for name, layers in shapes.items():
         write_png(os.path.join(OUT, "icon_%s.png" % name), s, s, render(s, s, layers, False))
         write_png(os.path.join(OUT, "icon_%s_grey.png" % name), s, s, render(s, s, layers, True))
+    os.makedirs(ICONS, exist_ok=True)
+    shapes, s = side_icons()
+    for name, layers in shapes.items():
+        write_png(os.path.join(ICONS, "side_%s.png" % name), s, s, render(s, s, layers, False))
+    layers, w, h = hand()
+    write_png(os.path.join(ICONS, "hand.png"), w, h, render(w, h, layers, False))
     return 0
 
 

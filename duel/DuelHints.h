@@ -1,0 +1,58 @@
+#pragma once
+// What tells a new player how the duel works and which tank is theirs.
+//
+// TapHint: the "TAP TO FIRE" hint over the lower half of the screen, in the first match
+// only (no match played yet), from the moment the player's tank may fire until its first
+// shot. It holds no button or press target, so a tap goes through it to the duel.
+//
+// YouTag: a "YOU" tag under the player's tank, from the matchmaking reveal (the opponent's
+// tank shows) until a few seconds into the duel; the blue ring alone fails players who do
+// not tell blue from red.
+#include <glm/glm.hpp>
+
+#include "platform/engine/component.h"
+#include "platform/engine/object.h"
+
+namespace vt {
+
+class Tank;
+
+// Each shows once: waiting for its moment, shown, then done for the rest of the scene.
+enum class HintPhase { Waiting, Shown, Done };
+
+class TapHint : public Component {
+  VT_COMPONENT(TapHint)
+ public:
+  Handle<Tank> tank;
+  Handle<GameObject> hint;  // hand and text, inactive until shown
+  Handle<GameObject> hand;  // bobs while the hint shows
+
+  void OnStart() override;
+  void OnFrame() override;
+  void Describe(Fields& f) override;
+
+ private:
+  HintPhase phase = HintPhase::Waiting;
+  bool firstMatch = false;
+};
+
+class YouTag : public Component {
+  VT_COMPONENT(YouTag)
+ public:
+  Handle<Tank> tank;
+  Handle<GameObject> enemy;  // the opponent's tank object, hidden until the reveal
+  Handle<GameObject> tag;
+  glm::vec3 offset{0, 0.1f, -1.75f};  // from the tank: on the floor, towards the camera
+  float nearestZ = -7.4f;             // the tag stays on the floor in view
+  double secondsIntoDuel = 3;
+
+  void OnStart() override;
+  void OnFrame() override;
+  void Describe(Fields& f) override;
+
+ private:
+  HintPhase phase = HintPhase::Waiting;
+  double duelStartedAt = -1;
+};
+
+}  // namespace vt
