@@ -113,7 +113,10 @@ int main(int argc, char** argv) {
   app.add_option("--db-connections", dbConnections, "Database connections (0: one per worker thread, plus one)");
   app.add_option("--max-connections", o.maxConnections, "Open connections in all");
   app.add_option("--per-client-connections", o.perClientConnections, "Open connections from one address");
-  app.add_option("--timeout", o.timeoutSeconds, "Seconds before an idle or slow connection is closed")
+  app.add_option("--timeout", o.timeoutSeconds, "Seconds before an idle connection is closed")
+      ->check(CLI::Range(1, 3600));
+  app.add_option("--request-timeout", o.requestTimeoutSeconds,
+                 "Seconds a request has from its first byte to arrive whole, however slowly it comes")
       ->check(CLI::Range(1, 3600));
   app.add_option("--request-memory", o.requestMemory, "Bytes per connection for the request line and headers")
       ->check(CLI::Range(1024, 1 << 20));

@@ -52,6 +52,12 @@ Target ParseTarget(std::string_view raw) {
     t.error = "request target too long";
     return t;
   }
+  // Anywhere, even in a pair that is ignored: whatever reads the target after us may
+  // stop at the NUL and see another request.
+  if (raw.find('\0') != std::string_view::npos || raw.find("%00") != std::string_view::npos) {
+    t.error = "NUL byte in the target";
+    return t;
+  }
   if (q == std::string_view::npos) {
     t.ok = true;
     return t;

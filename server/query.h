@@ -25,9 +25,9 @@ struct Target {
 };
 
 // Splits the target at the first '?', then the query at '&' into name=value pairs, each
-// percent-decoded ('+' is a space). Only "userId" and "limit" are read; either one
-// repeated, a bad escape, or a decoded id that is not valid makes the whole target bad.
-// Other pairs are ignored, so cache busters do no harm.
+// percent-decoded ('+' is a space). Only "userId" and "limit" are read; a NUL byte
+// anywhere (raw or "%00"), either one repeated, a bad escape, or a decoded id that is not
+// valid makes the whole target bad. Other pairs are ignored, so cache busters do no harm.
 Target ParseTarget(std::string_view raw);
 
 // A short stable hash of a user id for the request log, so the log never holds ids.

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <strings.h>
@@ -50,6 +51,8 @@ void LibraryLog::Roll(int64_t second) {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr int kSweepMs = 250;
 
 enum class Route { Name, Ranking, Health, Ready, Page, Style, Api, Metrics, Unknown };
 // The endpoint label of each route in /metrics, in the order above.
@@ -103,7 +106,8 @@ void MhdLog(void* cls, const char* fmt, va_list ap) {
   static_cast<LibraryLog*>(cls)->Line(buf);
 }
 
-MHD_Result Reply(MHD_Connection* c, unsigned status, std::string_view body, int retryAfter = 0, Kind kind = {}) {
+MHD_Result Reply(MHD_Connection* c, unsigned status, std::string_view body, int retryAfter = 0, Kind kind = {},
+                 bool last = false) {
   MHD_Response* r = MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
   if (!r) return MHD_NO;
   MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, kind.type);
@@ -113,11 +117,23 @@ MHD_Result Reply(MHD_Connection* c, unsigned status, std::string_view body, int 
     MHD_add_response_header(r, "X-Content-Type-Options", "nosniff");
     MHD_add_response_header(r, "Referrer-Policy", "no-referrer");
   }
-  if (status == MHD_HTTP_METHOD_NOT_ALLOWED) MHD_add_response_header(r, MHD_HTTP_HEADER_ALLOW, "GET");
+  // The library closes the connection after an answer that says so.
+  if (last) MHD_add_response_header(r, MHD_HTTP_HEADER_CONNECTION, "close");
+  if (status == MHD_HTTP_METHOD_NOT_ALLOWED) MHD_add_response_header(r, MHD_HTTP_HEADER_ALLOW, "GET, HEAD");
   if (retryAfter > 0) MHD_add_response_header(r, MHD_HTTP_HEADER_RETRY_AFTER, std::to_string(retryAfter).c_str());
   MHD_Result ok = MHD_queue_response(c, status, r);
   MHD_destroy_response(r);
   return ok;
+}
+
+Connections::Entry* EntryOf(MHD_Connection* c) {
+  auto info = c ? MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT) : nullptr;
+  return info ? static_cast<Connections::Entry*>(info->socket_context) : nullptr;
+}
+
+MHD_Result CountHost(void* cls, MHD_ValueKind, const char* key, const char*) {
+  if (strcasecmp(key, MHD_HTTP_HEADER_HOST) == 0) ++*static_cast<int*>(cls);
+  return MHD_YES;
 }
 
 }  // namespace
@@ -127,28 +143,52 @@ struct Service::Request {
   Route route = Route::Unknown;
   Target target;
   std::string raw;  // the target as received; `target` points into it
+  const char* rawAt = nullptr;  // where the library keeps it, to find a target cut short
   std::string method;
   unsigned status = 0;
+  bool arrived = false;
   bool called = false;
   bool answered = false;
 };
 
 namespace {
 
+void* OnUri(void* cls, const char* uri, MHD_Connection* c) {
+  auto* service = static_cast<Service*>(cls);
+  if (auto* e = EntryOf(c)) service->Tracker().LineArrived(e);
+  return service->Begin(uri);
+}
 
-void* OnUri(void* cls, const char* uri, MHD_Connection*) { return static_cast<Service*>(cls)->Begin(uri); }
+void OnConnection(void* cls, MHD_Connection* c, void** context, MHD_ConnectionNotificationCode code) {
+  auto& tracker = static_cast<Service*>(cls)->Tracker();
+  if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+    auto fd = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+    auto peer = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    const sockaddr* addr = peer ? peer->client_addr : nullptr;
+    socklen_t size = !addr ? 0 : addr->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    *context = fd ? tracker.Opened(fd->connect_fd, addr, size) : nullptr;
+  } else if (*context) {
+    tracker.Closed(static_cast<Connections::Entry*>(*context));
+    *context = nullptr;
+  }
+}
 
-MHD_Result OnRequest(void* cls, MHD_Connection* c, const char*, const char* method, const char*, const char*,
-                     size_t* uploadSize, void** reqCls) {
+MHD_Result OnRequest(void* cls, MHD_Connection* c, const char*, const char* method, const char* version,
+                     const char*, size_t* uploadSize, void** reqCls) {
   auto* req = static_cast<Service::Request*>(*reqCls);
   if (!req) return MHD_NO;
+  if (!req->arrived) {
+    req->arrived = true;
+    if (auto* e = EntryOf(c)) static_cast<Service*>(cls)->Tracker().HeadersArrived(e);
+  }
   // A plain GET is answered on the second call, once the library has the whole request;
   // answering on the first keeps the connection from being reused. Anything with a body
   // is answered at once, before the body is read, and the library then closes that
   // connection: no endpoint wants a body.
   bool hasBody = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH) ||
                  MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
-  if (!req->called && !hasBody && std::strcmp(method, "GET") == 0) {
+  bool plain = std::strcmp(method, "GET") == 0 || std::strcmp(method, "HEAD") == 0;
+  if (!req->called && !hasBody && plain) {
     req->called = true;
     return MHD_YES;
   }
@@ -156,7 +196,7 @@ MHD_Result OnRequest(void* cls, MHD_Connection* c, const char*, const char* meth
     *uploadSize = 0;
     return MHD_YES;
   }
-  return static_cast<MHD_Result>(static_cast<Service*>(cls)->Handle(c, req, method));
+  return static_cast<MHD_Result>(static_cast<Service*>(cls)->Handle(c, req, method, version));
 }
 
 // Headers a proxy adds: a request carrying one came through something, even from loopback.
@@ -183,14 +223,10 @@ std::string ForwardedFor(MHD_Connection* c) {
   return all;
 }
 
-void OnConnection(void* cls, MHD_Connection*, void**, MHD_ConnectionNotificationCode code) {
-  auto* open = static_cast<std::atomic<int64_t>*>(cls);
-  if (code == MHD_CONNECTION_NOTIFY_STARTED) ++*open;
-  else --*open;
-}
-
-void OnCompleted(void* cls, MHD_Connection*, void** reqCls, MHD_RequestTerminationCode) {
-  if (*reqCls) static_cast<Service*>(cls)->End(static_cast<Service::Request*>(*reqCls));
+void OnCompleted(void* cls, MHD_Connection* c, void** reqCls, MHD_RequestTerminationCode) {
+  auto* service = static_cast<Service*>(cls);
+  if (auto* e = EntryOf(c)) service->Tracker().Answered(e);
+  if (*reqCls) service->End(static_cast<Service::Request*>(*reqCls));
   *reqCls = nullptr;
 }
 
@@ -211,18 +247,29 @@ Service::Request* Service::Begin(const char* uri) {
   ++inFlight_;
   auto* req = new Request;
   req->raw = uri ? uri : "";
+  req->rawAt = uri;
   req->target = ParseTarget(req->raw);
   req->route = RouteOf(req->target.path);
   return req;
 }
 
-int Service::Handle(MHD_Connection* c, Request* req, const char* method) {
+// The library hands the target over as a C string, so a raw NUL byte in it cuts it short
+// unseen. The library keeps the request line in one buffer and the version follows the
+// target there: a target that ends before the space in front of the version was cut.
+// Only the addresses are compared; nothing past the target is read.
+bool TargetCut(const char* rawAt, size_t rawSize, const char* version) {
+  if (!rawAt || !version) return false;
+  auto at = reinterpret_cast<uintptr_t>(rawAt), v = reinterpret_cast<uintptr_t>(version);
+  return v > at && v - at < (1u << 20) && v - at > rawSize + 1;
+}
+
+int Service::Handle(MHD_Connection* c, Request* req, const char* method, const char* version) {
   if (req->answered) return MHD_YES;
   req->answered = true;
   req->method = method ? method : "";
   auto reply = [&](unsigned status, std::string_view body, int retryAfter = 0, Kind kind = {}) {
     req->status = status;
-    return Reply(c, status, body, retryAfter, kind);
+    return Reply(c, status, body, retryAfter, kind, draining_.load());
   };
   // The metrics address answers /metrics alone; elsewhere /metrics is not there for
   // anyone but a loopback client, and it is not rate-limited, so a scraper is never shut out.
@@ -236,8 +283,14 @@ int Service::Handle(MHD_Connection* c, Request* req, const char* method) {
       return reply(429, "too many requests\n", wait);
     }
   }
+  int hosts = 0;
+  MHD_get_connection_values(c, MHD_HEADER_KIND, &CountHost, &hosts);
+  bool http11 = version && std::strcmp(version, MHD_HTTP_VERSION_1_1) == 0;
+  if (hosts > 1) return reply(400, "bad request: more than one Host header\n");
+  if (hosts == 0 && http11) return reply(400, "bad request: no Host header\n");
+  if (TargetCut(req->rawAt, req->raw.size(), version)) return reply(400, "bad request: NUL byte in the target\n");
   if (req->route == Route::Unknown) return reply(404, "not found\n");
-  if (req->method != "GET") return reply(405, "method not allowed\n");
+  if (req->method != "GET" && req->method != "HEAD") return reply(405, "method not allowed\n");
   if (!req->target.ok) return reply(400, fmt::format("bad request: {}\n", req->target.error));
   switch (req->route) {
     case Route::Page: return reply(200, page_.Html(board_.Top(kLeaderboardRows)), 0, kHtml);
@@ -320,6 +373,9 @@ bool Service::Start() {
     return false;
   }
   unsigned threads = options_.threads ? options_.threads : std::max(1u, std::thread::hardware_concurrency());
+  connections_ = std::make_unique<Connections>(options_.maxConnections,
+                                               std::chrono::seconds(options_.requestTimeoutSeconds));
+  draining_ = false;
   daemon_ = MHD_start_daemon(
       flags, options_.port, nullptr, nullptr, &OnRequest, this,
       MHD_OPTION_EXTERNAL_LOGGER, &MhdLog, &libraryLog_,  // first, or earlier options log to stderr
@@ -329,11 +385,13 @@ bool Service::Start() {
       MHD_OPTION_PER_IP_CONNECTION_LIMIT, options_.perClientConnections,
       MHD_OPTION_CONNECTION_TIMEOUT, options_.timeoutSeconds,
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, options_.requestMemory,
-      MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u,
+      // Room for a whole crowd reconnecting at once: a connection dropped from a full
+      // backlog waits a second for its SYN to be sent again.
+      MHD_OPTION_LISTEN_BACKLOG_SIZE, std::max(1024u, options_.maxConnections),
       MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u,
       MHD_OPTION_URI_LOG_CALLBACK, &OnUri, this,
       MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, this,
-      MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, &openConnections_,
+      MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, this,
       MHD_OPTION_END);
   if (!daemon_) {
     Logf("service: cannot listen on {} port {}", options_.address, options_.port);
@@ -377,9 +435,10 @@ bool Service::Start() {
   refreshedAt_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
   // Apart from the board's reloads, so a long reload does not read as a database that
   // stopped answering.
-  readyChecker_ = std::thread([this] {
-    Every(options_.readyCheckMs, [this] {
-      CheckReady();
+  readyChecker_ = std::thread([this] { Every(options_.readyCheckMs, [this] { CheckReady(); }); });
+  guard_ = std::thread([this] {
+    Every(kSweepMs, [this] {
+      connections_->Sweep();
       libraryLog_.Flush();
     });
   });
@@ -419,7 +478,7 @@ std::string Service::MetricsText() {
        std::chrono::duration<double>(Clock::duration(age)).count()},
       {"vortank_ready", "1 while the database answers.", Ready() ? 1.0 : 0.0},
       {"vortank_http_connections_open", "Connections open on the service address.",
-       static_cast<double>(openConnections_.load())},
+       static_cast<double>(connections_ ? connections_->Open() : 0)},
       {"process_resident_memory_bytes", "Resident set of the process.", ResidentKiB() * 1024.0},
   });
 }
@@ -450,8 +509,12 @@ void Service::Stop() {
   if (!daemon_) return;
   MHD_socket listener = MHD_quiesce_daemon(daemon_);
   if (listener != MHD_INVALID_SOCKET) close(listener);
+  // Every request already received is answered, and its answer closes the connection;
+  // connections with nothing of a next request are closed.
+  draining_ = true;
   auto deadline = Clock::now() + std::chrono::milliseconds(options_.drainMs);
-  while (inFlight_.load() > 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (connections_->CloseIdle() > 0 && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   MHD_stop_daemon(daemon_);
   daemon_ = nullptr;
   if (metricsDaemon_) MHD_stop_daemon(metricsDaemon_);
@@ -463,6 +526,7 @@ void Service::Stop() {
   refreshWake_.notify_all();
   if (refresher_.joinable()) refresher_.join();
   if (readyChecker_.joinable()) readyChecker_.join();
+  if (guard_.joinable()) guard_.join();
   log_.Flush();
   Logf("service: stopped listening on port {}", port_);
 }

@@ -13,8 +13,10 @@
 //   GET /metrics                           ->  Prometheus text, to loopback clients only, or
 //                                              only on the separate metrics address
 //
-// Unknown paths answer 404, other methods 405, a bad userId 400, too many requests from
-// one address 429 with Retry-After; all with a short plain-text body.
+// HEAD answers like GET without the body. Unknown paths answer 404, other methods 405; a
+// bad userId, a NUL byte in the target, and an HTTP/1.1 request with no Host or more than
+// one answer 400; too many requests from one address 429 with Retry-After; all with a
+// short plain-text body.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -29,6 +31,7 @@
 #include "server/access_log.h"
 #include "server/board.h"
 #include "server/client_address.h"
+#include "server/connections.h"
 #include "server/leaderboard.h"
 #include "server/metrics.h"
 #include "server/rate_limit.h"
@@ -45,7 +48,8 @@ struct ServiceOptions {
   unsigned threads = 0;             // 0: one per core
   unsigned maxConnections = 4096;
   unsigned perClientConnections = 256;
-  unsigned timeoutSeconds = 10;     // an idle or dripping connection is closed after this
+  unsigned timeoutSeconds = 10;     // an idle connection is closed after this
+  unsigned requestTimeoutSeconds = 10;  // a request must arrive whole within this of its first byte
   size_t requestMemory = 16384;     // per connection: request line and headers must fit
   double rateLimit = 50;            // requests per second per address; 0 switches it off
   double rateBurst = 100;
@@ -98,8 +102,9 @@ class Service {
   // Called by libmicrohttpd; public only for its C callbacks.
   struct Request;
   Request* Begin(const char* uri);
-  int Handle(MHD_Connection* connection, Request* request, const char* method);
+  int Handle(MHD_Connection* connection, Request* request, const char* method, const char* version);
   void End(Request* request);
+  Connections& Tracker() { return *connections_; }
 
  private:
   // Runs `work` every `ms` until Stop().
@@ -130,9 +135,11 @@ class Service {
   bool stopping_ = false;
   std::thread refresher_;
   std::thread readyChecker_;
+  std::thread guard_;
+  std::unique_ptr<Connections> connections_;
+  std::atomic<bool> draining_{false};
   std::atomic<int64_t> readyUntil_{0};  // steady-clock nanoseconds
   std::atomic<int64_t> refreshedAt_{0};  // steady-clock nanoseconds of the last good refresh
-  std::atomic<int64_t> openConnections_{0};
 };
 
 }  // namespace vt::server

@@ -1,14 +1,18 @@
 // The service under hostile clients and a hung database: each case reproduces an attack
 // that once worked and checks the service keeps answering.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using testing::Get;
 
 const std::vector<std::string> kSkins = {"base", "red", "gold"};
@@ -263,6 +268,261 @@ TEST(HungDatabase, ReadinessLapsesWhileTheGamesAnswersKeepComing) {
   EXPECT_EQ(Get(port, "/readyz").status, 200) << "ready again once the database answers";
   service.Stop();
   fs::remove_all(dir);
+}
+
+// A service on a fresh SQLite file in this process.
+struct LocalService {
+  explicit LocalService(const std::string& name, ServiceOptions o = {.port = 0, .threads = 2, .rateLimit = 0})
+      : dir(TempDir(name)) {
+    store = OpenStore({.database = (dir / "players.sqlite").string(), .connections = 3});
+    std::vector<Player> players = {{"a", "Alpha", 30, "base"}, {"b", "Bravo", 20, "red"}};
+    EXPECT_TRUE(store && store->Upsert(players));
+    board = std::make_unique<Board>(*store, kSkins, 10);
+    board->Refresh(true);
+    service = std::make_unique<Service>(*board, *store, log, o);
+    EXPECT_TRUE(service->Start());
+  }
+  ~LocalService() {
+    service.reset();
+    board.reset();
+    store.reset();
+    fs::remove_all(dir);
+  }
+  uint16_t Port() const { return service->Port(); }
+
+  fs::path dir;
+  std::unique_ptr<Store> store;
+  std::unique_ptr<Board> board;
+  AccessLog log{"off"};
+  std::unique_ptr<Service> service;
+};
+
+TEST(Conformance, HostNulAndHeadAreAnsweredAsHttpWants) {
+  log::SetTerminal(false);
+  LocalService local("conformance");
+  const std::string close = "Connection: close\r\n\r\n";
+  struct Case {
+    std::string raw;
+    int status;
+  } cases[] = {
+      {"GET /healthz HTTP/1.1\r\n" + close, 400},
+      {"GET /healthz HTTP/1.1\r\nHost: a\r\nHost: b\r\n" + close, 400},
+      {"GET /healthz HTTP/1.1\r\nHost: a\r\nhost: a\r\n" + close, 400},
+      {"GET /healthz HTTP/1.0\r\n\r\n", 200},
+      {"GET /healthz HTTP/1.1\r\nHost: a\r\n" + close, 200},
+      {"GET /Vortank/ranking.php?userId=ab%00cd HTTP/1.1\r\nHost: a\r\n" + close, 400},
+      {"GET /Vortank/ranking.php?userId=a&x=%00 HTTP/1.1\r\nHost: a\r\n" + close, 400},
+      {"GET /Vortank/ranking.php?userId=ab\0cd HTTP/1.1\r\nHost: a\r\n"s + close, 400},
+      {"GET /healthz\0/x HTTP/1.1\r\nHost: a\r\n"s + close, 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw);
+    EXPECT_EQ(testing::SendRaw(local.Port(), c.raw, 5000).status, c.status);
+  }
+  for (std::string target : {"/Vortank/ranking.php?userId=b", "/healthz", "/nothing"}) {
+    SCOPED_TRACE(target);
+    auto get = Get(local.Port(), target);
+    auto head = testing::SendRaw(local.Port(), "HEAD " + target + " HTTP/1.1\r\nHost: a\r\n" + close, 5000);
+    EXPECT_EQ(head.status, get.status);
+    EXPECT_EQ(head.body, "");
+    EXPECT_NE(head.head.find("Content-Length: " + std::to_string(get.body.size())), std::string::npos) << head.head;
+  }
+  auto post = testing::SendRaw(local.Port(), "POST /healthz HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n" + close, 5000);
+  EXPECT_EQ(post.status, 405);
+  EXPECT_NE(post.head.find("Allow: GET, HEAD"), std::string::npos);
+}
+
+// Reads one answer off a kept-alive connection: the head, then Content-Length bytes.
+testing::HttpReply ReadOne(int fd) {
+  std::string all;
+  char buf[4096];
+  size_t need = std::string::npos;
+  while (need == std::string::npos || all.size() < need) {
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) return {};
+    all.append(buf, static_cast<size_t>(n));
+    size_t split = all.find("\r\n\r\n");
+    if (split != std::string::npos && need == std::string::npos) {
+      auto at = all.find("Content-Length: ");
+      if (at == std::string::npos || at > split) return {};
+      need = split + 4 + std::strtoul(all.c_str() + at + 16, nullptr, 10);
+    }
+  }
+  return testing::ParseReply(all);
+}
+
+// VT_DRAIN_CONNECTIONS sets how many kept-alive connections are open at SIGTERM.
+TEST(Stopping, EveryRequestReceivedBeforeSigtermIsAnswered) {
+  auto dir = TempDir("drain");
+  ServiceProcess service({"--port", "0", "--threads", "1", "--access-log", "off", "--rate-limit", "0",
+                          "--per-client-connections", "4096", "--seed-if-empty", "50", "--database",
+                          (dir / "players.sqlite").string()},
+                         dir / "service.log");
+  uint16_t port = service.WaitListening();
+  ASSERT_NE(port, 0) << service.Log();
+  size_t count = EnvCount("VT_DRAIN_CONNECTIONS", 1000);
+  const std::string request = "GET /Vortank/ranking.php?userId=x HTTP/1.1\r\nHost: a\r\n\r\n";
+  std::vector<int> fds;
+  for (size_t i = 0; i < count; ++i) {
+    int fd = testing::Connect(port, 10000);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    ASSERT_EQ(ReadOne(fd).status, 200) << "kept alive";
+    fds.push_back(fd);
+  }
+  // The second request on each, all in before the signal.
+  for (int fd : fds) ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  service.Signal(SIGTERM);
+  size_t answered = 0;
+  for (size_t i = 0; i < fds.size(); ++i) {
+    bool ok = ReadOne(fds[i]).status == 200;
+    answered += ok;
+    close(fds[i]);
+  }
+  EXPECT_EQ(service.Wait(), 0);
+  std::printf("SIGTERM with %zu kept-alive connections each holding a request: %zu answered\n", count, answered);
+  EXPECT_EQ(answered, count);
+  fs::remove_all(dir);
+}
+
+
+// A GET from a loopback address of our choosing; its time to the answer in `seconds`.
+testing::HttpReply GetFrom(const char* source, uint16_t port, const std::string& target, int timeoutMs, double& seconds) {
+  auto t0 = Clock::now();
+  testing::HttpReply reply;
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  sockaddr_in from{}, to{};
+  from.sin_family = to.sin_family = AF_INET;
+  inet_pton(AF_INET, source, &from.sin_addr);
+  inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+  to.sin_port = htons(port);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+      connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+    std::string raw = "GET " + target + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n";
+    if (send(fd, raw.data(), raw.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(raw.size())) {
+      std::string all;
+      char buf[4096];
+      for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) all.append(buf, static_cast<size_t>(n));
+      reply = testing::ParseReply(all);
+    }
+  }
+  close(fd);
+  seconds = Seconds(Clock::now() - t0);
+  return reply;
+}
+
+// Connections that send a request one byte at a time and never finish it, from 20
+// loopback addresses; a dripper that is closed comes back a moment later.
+class Drip {
+ public:
+  Drip(uint16_t port, size_t count, std::chrono::milliseconds every) : port_(port), every_(every), drips_(count) {
+    auto now = Clock::now();
+    for (size_t i = 0; i < count; ++i) {
+      drips_[i].source = "127.0.0." + std::to_string(1 + i % 20);
+      drips_[i].next = now + every_ * i / count;  // spread over one interval
+    }
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Drip() {
+    stop_ = true;
+    thread_.join();
+    for (auto& d : drips_)
+      if (d.fd >= 0) close(d.fd);
+  }
+  size_t Closed() const { return closed_; }
+
+ private:
+  struct One {
+    std::string source;
+    int fd = -1;
+    size_t sent = 0;
+    Clock::time_point next;
+  };
+  void Open(One& d) {
+    d.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in from{}, to{};
+    from.sin_family = to.sin_family = AF_INET;
+    inet_pton(AF_INET, d.source.c_str(), &from.sin_addr);
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    to.sin_port = htons(port_);
+    bind(d.fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+    connect(d.fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    d.sent = 0;
+  }
+  void Run() {
+    static const std::string kHead = "GET /healthz HTTP/1.1\r\nHost: a\r\nX-Pad: ";
+    while (!stop_) {
+      auto now = Clock::now();
+      for (auto& d : drips_) {
+        if (now < d.next) continue;
+        d.next = now + every_;
+        if (d.fd < 0) {
+          Open(d);
+          continue;
+        }
+        char c = d.sent < kHead.size() ? kHead[d.sent] : 'p';
+        char sink[64];
+        bool gone = recv(d.fd, sink, sizeof sink, MSG_DONTWAIT) == 0;
+        ssize_t n = gone ? -1 : send(d.fd, &c, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n == 1) {
+          ++d.sent;
+        } else if (gone || (errno != EAGAIN && errno != ENOTCONN)) {
+          close(d.fd);
+          d.fd = -1;
+          d.next = now + 100ms + std::chrono::milliseconds(closed_ % 400);
+          ++closed_;
+        }
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+
+  uint16_t port_;
+  std::chrono::milliseconds every_;
+  std::vector<One> drips_;
+  std::atomic<bool> stop_{false};
+  std::atomic<size_t> closed_{0};
+  std::thread thread_;
+};
+
+// VT_DRIP_CONNECTIONS and VT_DRIP_SECONDS set the size; the service's request bound is
+// VT_DRIP_BOUND seconds (2 here, 10 by default in the service).
+TEST(SlowClients, ADripFromManyAddressesLeavesRoomForEveryoneElse) {
+  log::SetTerminal(false);
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
+  // Both ends of every connection live in this process.
+  size_t count = std::min<size_t>(EnvCount("VT_DRIP_CONNECTIONS", 4500), (files.rlim_cur - 256) / 2);
+  unsigned cap = static_cast<unsigned>(count * 91 / 100);  // the service's 4096 against 4500
+  unsigned bound = static_cast<unsigned>(EnvCount("VT_DRIP_BOUND", 2));
+  LocalService local("drip", {.port = 0, .threads = 2, .maxConnections = cap, .perClientConnections = 256,
+                              .timeoutSeconds = 10, .requestTimeoutSeconds = bound, .rateLimit = 0});
+  auto seconds = std::chrono::seconds(EnvCount("VT_DRIP_SECONDS", 3 * bound));
+  size_t probes = 0, unanswered = 0;
+  double slowest = 0;
+  {
+    Drip drip(local.Port(), count, 1000ms);
+    std::this_thread::sleep_for(1s);  // every dripper connected and started
+    auto start = Clock::now();
+    while (Clock::now() - start < seconds) {
+      double took = 0;
+      auto reply = GetFrom("127.0.0.100", local.Port(), "/Vortank/ranking.php?userId=a", 1000, took);
+      ++probes;
+      if (reply.status != 200 || took > 1.0) ++unanswered;
+      slowest = std::max(slowest, took);
+      std::this_thread::sleep_for(100ms);
+    }
+    std::printf("%zu dripping connections from 20 addresses against a cap of %u: %zu of %zu clean requests "
+                "unanswered within 1 s, slowest %.3f s; drippers closed %zu times\n",
+                count, cap, unanswered, probes, slowest, drip.Closed());
+    EXPECT_GT(drip.Closed(), count / 2) << "a dripped request must not outlive its bound";
+  }
+  EXPECT_EQ(unanswered, 0u);
 }
 
 }  // namespace
