@@ -125,6 +125,7 @@ int RunDesktop() {
   DesktopOptions options;
   options.stateDir = TheFolders().state;
   options.gles = TheSettings().renderer == "gles3";
+  options.iconPath = AssetsDir() + "/icons/vortank-128.png";
   if (const char* size = std::getenv("VT_WINDOW")) {
     int w = 0, h = 0;
     if (std::sscanf(size, "%dx%d", &w, &h) == 2 && w >= 180 && h >= 320) {

@@ -84,6 +84,7 @@ bool StartFolders(const AppOptions& o) {
   const std::string logPath = f.state + "/vortank.log";
   log::OpenFile(logPath);
   Logf("Vortank {} starting; the log is {}", AppVersion(), logPath);
+  Logf("assets: {}", AssetsDir());
   crash::Install(f.state, AppVersion());
   if (!ok) {
     std::cerr << "vortank: cannot make the game's folders (see the lines above); the log is " << f.state
@@ -154,14 +155,14 @@ int RunApp(const AppOptions& o) {
     std::cerr << "vortank: no display (DISPLAY and WAYLAND_DISPLAY are unset); use --headless to run without a window\n";
     return 1;
   }
-  if (!StartFolders(o)) return 1;
-  Rng().Seed(o.seed ? *o.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   // The window's event loop gets SIGINT and SIGTERM from SDL as a close request, which
   // SDL sets up only where no handler is installed.
   if (o.headless) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
   }
+  if (!StartFolders(o)) return 1;
+  Rng().Seed(o.seed ? *o.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   // A long session keeps nothing it does not need: the log goes to the terminal and the
   // file, and what the services record (read by tests and scenario runs) is dropped.
   log::SetRecording(false);

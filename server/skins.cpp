@@ -73,8 +73,11 @@ std::string DefaultSkinsDir() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    fs::path installed = exe.parent_path().parent_path() / "share" / "vortank" / "skins";
-    if (fs::is_directory(installed, ec)) return installed.string();
+    // The service's own package, or next to an installed game.
+    for (const char* package : {"vortank-service", "vortank"}) {
+      fs::path installed = exe.parent_path().parent_path() / "share" / package / "skins";
+      if (fs::is_directory(installed, ec)) return installed.string();
+    }
   }
   return std::string(VT_SOURCE_ASSETS) + "/skins";
 }

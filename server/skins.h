@@ -21,7 +21,7 @@ std::vector<SkinLook> LoadSkinLooks(const std::string& dir);
 std::vector<std::string> LoadSkinIds(const std::string& dir);
 
 // Where the game's skins are when no folder is given: next to an installed executable
-// (../share/vortank/skins), else the source tree's assets/skins.
+// (../share/vortank-service/skins or ../share/vortank/skins), else the source tree's assets/skins.
 std::string DefaultSkinsDir();
 
 }  // namespace vt::server

@@ -1,6 +1,7 @@
 #include "platform/desktop/desktop.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -97,6 +98,14 @@ bool Desktop::Open(const DesktopOptions& options, std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, 180, 320);
+  if (!options.iconPath.empty()) {
+    if (SDL_Surface* icon = IMG_Load(options.iconPath.c_str())) {
+      SDL_SetWindowIcon(window_, icon);
+      SDL_FreeSurface(icon);
+    } else {
+      Logf("desktop: cannot read the window icon {}: {}", options.iconPath, IMG_GetError());
+    }
+  }
   context_ = SDL_GL_CreateContext(window_);
   if (!context_) {
     Fail(std::string(options.gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core") + " is not available (" + SDL_GetError() + ")",

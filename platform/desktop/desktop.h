@@ -41,6 +41,7 @@ struct DesktopOptions {
   // An OpenGL ES 3.0 context (the phones' API) instead of OpenGL 3.3 core; the renderer
   // is the same, with its shaders in their ES 3.00 form.
   bool gles = false;
+  std::string iconPath;           // a PNG for the title bar and task switcher; "" for none
 };
 
 class Desktop {

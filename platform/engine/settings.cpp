@@ -187,7 +187,15 @@ Settings& MutableSettings() { return gSettings; }
 
 std::string AssetsDir() {
   if (const char* v = std::getenv("VT_ASSETS_DIR"); v && *v) return v;
-  return VT_SOURCE_ASSETS;
+  // Installed: <prefix>/bin/vortank finds <prefix>/share/vortank, wherever the prefix is.
+  static const std::string installed = [] {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::string();
+    const fs::path dir = exe.parent_path().parent_path() / "share" / "vortank";
+    return fs::is_directory(dir / "tuning", ec) ? dir.string() : std::string();
+  }();
+  return installed.empty() ? VT_SOURCE_ASSETS : installed;
 }
 
 const char* AppVersion() { return VT_VERSION; }

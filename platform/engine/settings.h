@@ -49,7 +49,8 @@ Settings LoadSettings(const std::string& path);
 const Settings& TheSettings();
 Settings& MutableSettings();
 
-// The assets folder: VT_ASSETS_DIR when set, else the source tree's assets/.
+// The assets folder: VT_ASSETS_DIR when set, else <prefix>/share/vortank next to an
+// installed binary (<prefix>/bin), else the source tree's assets/.
 std::string AssetsDir();
 
 // The version string the build declares.
