@@ -57,11 +57,9 @@ std::vector<std::string> WithEnvironment(int argc, char** argv) {
 int Serve(Store& store, Board& board, const ServiceOptions& options, const std::string& accessLog,
           AccessLog::Format logFormat, size_t seedIfEmpty) {
   if (seedIfEmpty > 0) {
-    auto count = store.Count();
-    if (count && *count == 0) {
-      auto players = GeneratePlayers(seedIfEmpty, board.Skins(), ThreadRng());
-      if (store.Upsert(players)) vt::Logf("service: empty database seeded with {} players", players.size());
-    }
+    auto players = GeneratePlayers(seedIfEmpty, board.Skins(), ThreadRng());
+    if (auto added = store.SeedIfEmpty(players); added && *added)
+      vt::Logf("service: empty database seeded with {} players", *added);
   }
   if (!board.Refresh(true)) vt::Log("service: players could not be loaded; serving generated names until they can");
 

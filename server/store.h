@@ -49,6 +49,10 @@ class Store {
                                                                 size_t limit) = 0;
   // Inserts or replaces by id, all or nothing, and marks the rows with the new revision.
   virtual bool Upsert(std::span<const Player> players) = 0;
+  // Inserts `players` only if there are none yet, in one transaction, so instances
+  // starting together on a fresh database seed it once. How many went in (0: there were
+  // players already); nullopt when the store failed.
+  virtual std::optional<size_t> SeedIfEmpty(std::span<const Player> players) = 0;
   virtual SetResult SetPoints(std::string_view id, int32_t points) = 0;
 };
 

@@ -143,27 +143,29 @@ class PostgresStore final : public Store {
   bool Upsert(std::span<const Player> players) override {
     auto c = Take();
     if (!Exec(*c, "BEGIN", "upsert")) return false;
-    Result bumped(Run(*c, kBumpRevision));
-    bool ok = bumped.Ok() && bumped.Rows() == 1;
-    std::string revision = ok ? bumped.Text(0, 0) : "";
-    for (size_t i = 0; ok && i < players.size(); ++i) {
-      const Player& p = players[i];
-      std::string points = std::to_string(p.points);
-      const char* values[] = {p.id.c_str(), p.name.c_str(), points.c_str(), p.skin.c_str(), revision.c_str()};
-      Result r(Run(*c,
-                   "INSERT INTO vt_players (id, name, points, skin, revision)"
-                   " VALUES ($1, $2, $3::integer, $4, $5::bigint)"
-                   " ON CONFLICT (id) DO UPDATE SET name = excluded.name, points = excluded.points,"
-                   " skin = excluded.skin, revision = excluded.revision",
-                   5, values));
-      ok = r.Ok();
-    }
-    if (!ok) {
+    if (!Insert(*c, players)) {
       Fail(*c, "upsert");
       Exec(*c, "ROLLBACK", "upsert");
       return false;
     }
     return Exec(*c, "COMMIT", "upsert");
+  }
+
+  std::optional<size_t> SeedIfEmpty(std::span<const Player> players) override {
+    auto c = Take();
+    if (!Exec(*c, "BEGIN", "seed")) return std::nullopt;
+    // Writers wait here, readers do not: a second instance counts after the first commits.
+    bool ok = Exec(*c, "LOCK TABLE vt_players IN SHARE ROW EXCLUSIVE MODE", "seed");
+    Result count(ok ? Run(*c, "SELECT count(*) FROM vt_players") : nullptr);
+    bool empty = count.Ok() && count.Rows() == 1 && count.Text(0, 0) == "0";
+    ok = count.Ok() && (!empty || Insert(*c, players));
+    if (!ok) {
+      Fail(*c, "seed");
+      Exec(*c, "ROLLBACK", "seed");
+      return std::nullopt;
+    }
+    if (!Exec(*c, "COMMIT", "seed")) return std::nullopt;
+    return empty ? players.size() : 0;
   }
 
   SetResult SetPoints(std::string_view id, int32_t points) override {
@@ -183,6 +185,25 @@ class PostgresStore final : public Store {
   }
 
  private:
+  // Inside a transaction: a new revision, and `players` written at it.
+  bool Insert(Conn& c, std::span<const Player> players) {
+    Result bumped(Run(c, kBumpRevision));
+    bool ok = bumped.Ok() && bumped.Rows() == 1;
+    std::string revision = ok ? bumped.Text(0, 0) : "";
+    for (size_t i = 0; ok && i < players.size(); ++i) {
+      const Player& p = players[i];
+      std::string points = std::to_string(p.points);
+      const char* values[] = {p.id.c_str(), p.name.c_str(), points.c_str(), p.skin.c_str(), revision.c_str()};
+      Result r(Run(c,
+                   "INSERT INTO vt_players (id, name, points, skin, revision)"
+                   " VALUES ($1, $2, $3::integer, $4, $5::bigint)"
+                   " ON CONFLICT (id) DO UPDATE SET name = excluded.name, points = excluded.points,"
+                   " skin = excluded.skin, revision = excluded.revision",
+                   5, values));
+      ok = r.Ok();
+    }
+    return ok;
+  }
   // A connection dropped by the server (restart, fail-over) or left without an answer is
   // re-opened on next use.
   Pool<Conn>::Lease Take() {

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "platform/engine/log.h"
 #include "server/pool.h"
@@ -70,7 +73,10 @@ class SqliteStore final : public Store {
       // Without a busy time-out, two worker threads writing at once fail with
       // "database is locked" instead of waiting their turn.
       sqlite3_busy_timeout(c->db, o.busyTimeoutMs);
-      if (!Exec(*c, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", "open")) return false;
+      // Turning a fresh file to WAL takes it whole for a moment: another instance
+      // starting at once may have to wait its turn.
+      if (!Retried(*c, "open", [&] { return Exec(*c, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr); }))
+        return false;
       if (i == 0 && !CreateSchema(*c)) return false;
       pool_.Add(std::move(c));
     }
@@ -149,28 +155,27 @@ class SqliteStore final : public Store {
   bool Upsert(std::span<const Player> players) override {
     auto c = pool_.Take();
     if (!Exec(*c, "BEGIN IMMEDIATE", "upsert")) return false;
-    auto revision = BumpRevision(*c);
-    Stmt s(c->db,
-           "INSERT INTO vt_players (id, name, points, skin, revision) VALUES (?1, ?2, ?3, ?4, ?5)"
-           " ON CONFLICT (id) DO UPDATE SET name = excluded.name, points = excluded.points, skin = excluded.skin,"
-           " revision = excluded.revision");
-    bool ok = revision && static_cast<bool>(s);
-    for (size_t i = 0; ok && i < players.size(); ++i) {
-      const Player& p = players[i];
-      s.Bind(1, p.id);
-      s.Bind(2, p.name);
-      s.Bind(3, static_cast<int64_t>(p.points));
-      s.Bind(4, p.skin);
-      s.Bind(5, *revision);
-      ok = s.Step() == SQLITE_DONE;
-      s.Reset();
-    }
-    if (!ok) {
+    if (!Insert(*c, players)) {
       Fail(*c, "upsert");
       Exec(*c, "ROLLBACK", "upsert");
       return false;
     }
     return Exec(*c, "COMMIT", "upsert");
+  }
+
+  std::optional<size_t> SeedIfEmpty(std::span<const Player> players) override {
+    auto c = pool_.Take();
+    std::optional<size_t> added;
+    bool ok = Retried(*c, "seed", [&] {
+      if (!Exec(*c, "BEGIN IMMEDIATE", nullptr)) return false;
+      Stmt count(c->db, "SELECT count(*) FROM vt_players");
+      bool empty = count && count.Step() == SQLITE_ROW && count.Int(0) == 0;
+      bool done = count && (!empty || Insert(*c, players)) && Exec(*c, "COMMIT", nullptr);
+      if (!done) Exec(*c, "ROLLBACK", nullptr);
+      if (done) added = empty ? players.size() : 0;
+      return done;
+    });
+    return ok ? added : std::nullopt;
   }
 
   SetResult SetPoints(std::string_view id, int32_t points) override {
@@ -197,11 +202,51 @@ class SqliteStore final : public Store {
   }
 
  private:
+  // Instances starting together on a fresh file race to create it: the schema goes in
+  // one immediate transaction, tried again while another holds the file.
   bool CreateSchema(Conn& c) {
-    if (!Exec(c, kSchema, "create schema")) return false;
-    if (!Stmt(c.db, "SELECT revision FROM vt_players LIMIT 0") && !Exec(c, kAddRevision, "add revision column"))
-      return false;
-    return Exec(c, kRevisionIndex, "create schema");
+    return Retried(c, "create schema", [&] {
+      if (!Exec(c, "BEGIN IMMEDIATE", nullptr)) return false;
+      bool ok = Exec(c, kSchema, nullptr) &&
+                (Stmt(c.db, "SELECT revision FROM vt_players LIMIT 0") || Exec(c, kAddRevision, nullptr)) &&
+                Exec(c, kRevisionIndex, nullptr) && Exec(c, "COMMIT", nullptr);
+      if (!ok) Exec(c, "ROLLBACK", nullptr);
+      return ok;
+    });
+  }
+  // Runs `attempt` until it succeeds or fails for another reason than a busy database,
+  // for up to a minute; one log line when it gives up.
+  bool Retried(Conn& c, const char* what, const std::function<bool()>& attempt) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (true) {
+      if (attempt()) return true;
+      int rc = sqlite3_errcode(c.db);
+      if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || std::chrono::steady_clock::now() > until) {
+        Fail(c, what);
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  // Inside a write transaction: a new revision, and `players` written at it.
+  bool Insert(Conn& c, std::span<const Player> players) {
+    auto revision = BumpRevision(c);
+    Stmt s(c.db,
+           "INSERT INTO vt_players (id, name, points, skin, revision) VALUES (?1, ?2, ?3, ?4, ?5)"
+           " ON CONFLICT (id) DO UPDATE SET name = excluded.name, points = excluded.points, skin = excluded.skin,"
+           " revision = excluded.revision");
+    bool ok = revision && static_cast<bool>(s);
+    for (size_t i = 0; ok && i < players.size(); ++i) {
+      const Player& p = players[i];
+      s.Bind(1, p.id);
+      s.Bind(2, p.name);
+      s.Bind(3, static_cast<int64_t>(p.points));
+      s.Bind(4, p.skin);
+      s.Bind(5, *revision);
+      ok = s.Step() == SQLITE_DONE;
+      s.Reset();
+    }
+    return ok;
   }
   // Inside a write transaction: the new revision, for the rows it writes to carry.
   std::optional<int64_t> BumpRevision(Conn& c) {
@@ -214,7 +259,7 @@ class SqliteStore final : public Store {
   bool Exec(Conn& c, const char* sql, const char* what) {
     char* err = nullptr;
     if (sqlite3_exec(c.db, sql, nullptr, nullptr, &err) == SQLITE_OK) return true;
-    Logf("service: sqlite {} failed on {}: {}", what, path_, err ? err : "?");
+    if (what) Logf("service: sqlite {} failed on {}: {}", what, path_, err ? err : "?");
     sqlite3_free(err);
     return false;
   }

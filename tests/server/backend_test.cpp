@@ -150,6 +150,15 @@ TEST_P(Backend, StoresRanksAndCountsRevisions) {
   EXPECT_EQ(store_->Revision(), r3) << "a write that changed nothing must not force reloads";
 }
 
+TEST_P(Backend, SeedsOnlyAnEmptyStore) {
+  auto players = TablePlayers();
+  EXPECT_EQ(store_->SeedIfEmpty(players), players.size());
+  std::vector<Player> more = {{"late", "Late", 1, "base"}};
+  EXPECT_EQ(store_->SeedIfEmpty(more), 0u) << "a store with players is left alone";
+  EXPECT_EQ(store_->Count(), static_cast<int64_t>(players.size()));
+  EXPECT_EQ(store_->LoadRanked(), Ranked(players));
+}
+
 TEST_P(Backend, ValuesAreBoundNeverSpliced) {
   std::vector<Player> nasty = {{"x'); DROP TABLE vt_players; --", "Bobby'--", 1, "base"},
                                {"y\"", "\\'%_", 2, "base"}};

@@ -213,6 +213,37 @@ TEST(BadRequests, AFloodOfMalformedHeadersLeavesTheMemoryWhereItWas) {
   fs::remove_all(dir);
 }
 
+// VT_START_ROUNDS sets the rounds.
+TEST(Starting, TwoInstancesOnAFreshFileSeedItOnceAndBothServe) {
+  auto dir = TempDir("start");
+  size_t rounds = EnvCount("VT_START_ROUNDS", 30), seededTwice = 0, failedToStart = 0;
+  for (size_t round = 0; round < rounds; ++round) {
+    auto db = dir / ("players-" + std::to_string(round) + ".sqlite");
+    std::vector<std::unique_ptr<ServiceProcess>> both;
+    for (int i = 0; i < 2; ++i)
+      both.push_back(std::make_unique<ServiceProcess>(
+          std::vector<std::string>{"--port", "0", "--threads", "1", "--access-log", "off", "--seed-if-empty", "5000",
+                                   "--database", db.string()},
+          dir / ("service-" + std::to_string(round) + "-" + std::to_string(i) + ".log")));
+    for (auto& p : both) {
+      uint16_t port = p->WaitListening();
+      if (port == 0 || Get(port, "/Vortank/ranking.php?userId=x", 5000).status != 200) {
+        ++failedToStart;
+        ADD_FAILURE() << "round " << round << ": " << p->Log();
+      }
+      p->Signal(SIGTERM);
+      p->Wait();
+    }
+    auto store = OpenStore({.database = db.string(), .connections = 1});
+    ASSERT_NE(store, nullptr);
+    if (store->Count() != 5000) ++seededTwice;
+    EXPECT_EQ(store->Count(), 5000) << "round " << round;
+  }
+  std::printf("%zu rounds of two instances on a fresh file: seeded twice in %zu, an instance failed in %zu\n", rounds,
+              seededTwice, failedToStart);
+  fs::remove_all(dir);
+}
+
 TEST(HungDatabase, ReadinessLapsesWhileTheGamesAnswersKeepComing) {
   log::SetTerminal(false);
   auto dir = TempDir("frozen");
