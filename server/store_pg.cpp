@@ -1,10 +1,14 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/engine/log.h"
 #include "server/pool.h"
@@ -185,25 +189,51 @@ class PostgresStore final : public Store {
   }
 
  private:
-  // Inside a transaction: a new revision, and `players` written at it.
+  // Inside a transaction: a new revision, and `players` written at it. Many rows a
+  // statement: one round trip per row made a million-player seed take over a minute. A
+  // statement cannot touch one row twice, so a batch holding an id twice goes row by
+  // row, the later row winning as it would one at a time.
   bool Insert(Conn& c, std::span<const Player> players) {
     Result bumped(Run(c, kBumpRevision));
     bool ok = bumped.Ok() && bumped.Rows() == 1;
     std::string revision = ok ? bumped.Text(0, 0) : "";
-    for (size_t i = 0; ok && i < players.size(); ++i) {
-      const Player& p = players[i];
-      std::string points = std::to_string(p.points);
-      const char* values[] = {p.id.c_str(), p.name.c_str(), points.c_str(), p.skin.c_str(), revision.c_str()};
-      Result r(Run(c,
-                   "INSERT INTO vt_players (id, name, points, skin, revision)"
-                   " VALUES ($1, $2, $3::integer, $4, $5::bigint)"
-                   " ON CONFLICT (id) DO UPDATE SET name = excluded.name, points = excluded.points,"
-                   " skin = excluded.skin, revision = excluded.revision",
-                   5, values));
-      ok = r.Ok();
+    for (size_t at = 0; ok && at < players.size();) {
+      size_t n = std::min(kBatchRows, players.size() - at);
+      std::span<const Player> batch = players.subspan(at, n);
+      std::unordered_set<std::string_view> ids;
+      for (const auto& p : batch) ids.insert(p.id);
+      if (ids.size() == batch.size()) {
+        ok = InsertRows(c, batch, revision);
+      } else {
+        for (size_t i = 0; ok && i < batch.size(); ++i) ok = InsertRows(c, batch.subspan(i, 1), revision);
+      }
+      at += n;
     }
     return ok;
   }
+
+  static constexpr size_t kBatchRows = 1000;
+
+  bool InsertRows(Conn& c, std::span<const Player> rows, const std::string& revision) {
+    std::string sql = "INSERT INTO vt_players (id, name, points, skin, revision) VALUES ";
+    std::vector<std::string> points;
+    std::vector<const char*> values;
+    points.reserve(rows.size());
+    values.reserve(rows.size() * 4 + 1);
+    values.push_back(revision.c_str());
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const Player& p = rows[i];
+      points.push_back(std::to_string(p.points));
+      values.insert(values.end(), {p.id.c_str(), p.name.c_str(), points.back().c_str(), p.skin.c_str()});
+      size_t b = 2 + i * 4;
+      sql += fmt::format("{}(${}, ${}, ${}::integer, ${}, $1::bigint)", i ? ", " : "", b, b + 1, b + 2, b + 3);
+    }
+    sql += " ON CONFLICT (id) DO UPDATE SET name = excluded.name, points = excluded.points,"
+           " skin = excluded.skin, revision = excluded.revision";
+    Result r(Run(c, sql.c_str(), static_cast<int>(values.size()), values.data()));
+    return r.Ok();
+  }
+
   // A connection dropped by the server (restart, fail-over) or left without an answer is
   // re-opened on next use.
   Pool<Conn>::Lease Take() {

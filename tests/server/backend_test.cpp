@@ -159,6 +159,22 @@ TEST_P(Backend, SeedsOnlyAnEmptyStore) {
   EXPECT_EQ(store_->LoadRanked(), Ranked(players));
 }
 
+TEST_P(Backend, LargeUpsertsKeepTheLastRowOfAnId) {
+  // More rows than one statement takes, one id twice: the later row wins, as it would
+  // written one at a time.
+  std::vector<Player> players;
+  for (int i = 0; i < 2500; ++i) players.push_back({"p" + std::to_string(i), "N" + std::to_string(i), i, "base"});
+  players[1700] = {"p1200", "Again", 7, "red"};
+  ASSERT_TRUE(store_->Upsert(players));
+  EXPECT_EQ(store_->Count(), 2499);
+  auto ranked = store_->LoadRanked();
+  ASSERT_TRUE(ranked);
+  auto again = std::find_if(ranked->begin(), ranked->end(), [](const Player& p) { return p.id == "p1200"; });
+  ASSERT_NE(again, ranked->end());
+  EXPECT_EQ(*again, (Player{"p1200", "Again", 7, "red"}));
+  EXPECT_EQ(ranked->front(), (Player{"p2499", "N2499", 2499, "base"}));
+}
+
 TEST_P(Backend, ValuesAreBoundNeverSpliced) {
   std::vector<Player> nasty = {{"x'); DROP TABLE vt_players; --", "Bobby'--", 1, "base"},
                                {"y\"", "\\'%_", 2, "base"}};

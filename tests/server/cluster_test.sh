@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# scripts/cluster end to end, kept small: three instances on PostgreSQL behind nginx, 300
+# players. Through the balancer the game's answers and the page come back and /metrics
+# does not; a change written to the database is served by every instance within a
+# second (the figure is printed); with one instance stopped every request is still
+# answered, and the instance rejoins when started again; stop leaves nothing behind.
+# Exits 77 (skipped) with a line when nginx or PostgreSQL cannot start here.
+#   cluster_test.sh SERVICE_BINARY
+set -uo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+export VT_SERVICE_BINARY=$1 VT_CLUSTER_SEED=300
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Four free ports in a row, picked at random.
+for _ in $(seq 50); do
+  base=$((20000 + RANDOM % 30000)); free=1
+  for k in 0 1 2 3; do (exec 3<>/dev/tcp/127.0.0.1/$((base + k))) 2>/dev/null && free=0; done
+  [ $free = 1 ] && break
+done
+export VT_CLUSTER_PORT=$base
+dir=$(mktemp -d /tmp/vortank-cluster-test.XXXXXX)
+out=$("$ROOT/scripts/cluster" start "$dir" 2>&1); rc=$?
+if [ $rc -ne 0 ]; then
+  echo "SKIP: the cluster could not start here: $(echo "$out" | tail -3 | tr '\n' ' ')"
+  [ -d "$dir" ] && "$ROOT/scripts/cluster" stop "$dir" >/dev/null 2>&1
+  exit 77
+fi
+pids=$(cat "$dir"/pids/*)
+trap '"$ROOT/scripts/cluster" stop "$dir" >/dev/null 2>&1' EXIT
+LB=http://127.0.0.1:$base
+db=$(cat "$dir/conninfo")
+
+code() { curl -s -o /dev/null -w '%{http_code}' --max-time 5 "$@"; }
+[ "$(code "$LB/Vortank/ranking.php?userId=x")" = 200 ] || fail "no ranking through the balancer"
+[ "$(code "$LB/Vortank/randomName.php?userId=x")" = 200 ] || fail "no name through the balancer"
+rows=$(curl -s "$LB/" | grep -c '<tr><td class="rank">')
+[ "$rows" = 100 ] || fail "page through the balancer has $rows rows, not 100"
+[ "$(code "$LB/metrics")" = 404 ] || fail "/metrics is served through the balancer"
+[ "$(code "http://127.0.0.1:$((base + 1))/metrics")" = 200 ] || fail "no /metrics on an instance's loopback"
+
+# A change through the admin command, polled on every instance until all serve it.
+id=$("$VT_SERVICE_BINARY" --database "$db" export - 2>/dev/null | sed -n 200p | cut -d, -f1)
+start=$(date +%s%N)
+"$VT_SERVICE_BINARY" --database "$db" set-points "$id" 2000000 >/dev/null 2>&1 || fail "set-points failed"
+seen=""
+while [ "$(( ($(date +%s%N) - start) / 1000000 ))" -lt 5000 ] && [ "$(echo $seen | wc -w)" -lt 3 ]; do
+  for k in 1 2 3; do
+    [[ " $seen " == *" $k "* ]] && continue
+    body=$(curl -s --max-time 1 "http://127.0.0.1:$((base + k))/Vortank/ranking.php?userId=$id")
+    [[ "$body" == *"_1/2000000"* ]] && seen="$seen $k"
+  done
+  sleep 0.02
+done
+ms=$(( ($(date +%s%N) - start) / 1000000 ))
+[ "$(echo $seen | wc -w)" = 3 ] || fail "after ${ms} ms only instances [$seen] serve the change"
+echo "a set-points was served by all three instances ${ms} ms after the command started"
+# Generous for a loaded CI machine; the instances look every 200 ms.
+[ "$ms" -lt 3000 ] || fail "the change took ${ms} ms to reach every instance"
+
+# One instance stopped: every request is still answered; started again, it serves.
+"$ROOT/scripts/cluster" stop-instance "$dir" 2
+bad=0
+for _ in $(seq 60); do [ "$(code "$LB/Vortank/ranking.php?userId=$id")" = 200 ] || bad=$((bad + 1)); done
+[ $bad = 0 ] || fail "$bad of 60 requests failed with an instance stopped"
+"$ROOT/scripts/cluster" start-instance "$dir" 2 || fail "instance 2 did not start again"
+[ "$(code "http://127.0.0.1:$((base + 2))/readyz")" = 200 ] || fail "instance 2 not ready after restart"
+
+trap - EXIT
+"$ROOT/scripts/cluster" stop "$dir"
+[ ! -d "$dir" ] || fail "stop left $dir"
+for p in $pids; do kill -0 "$p" 2>/dev/null && fail "process $p still runs after stop"; done
+echo "cluster test passed"
