@@ -11,9 +11,10 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 export VT_SERVICE_BINARY=$1 VT_CLUSTER_SEED=300
 fail() { echo "FAIL: $*"; exit 1; }
 
-# Four free ports in a row, picked at random.
+# Four free ports in a row, picked at random below the ephemeral range (32768 up), where
+# the other tests bind their port 0.
 for _ in $(seq 50); do
-  base=$((20000 + RANDOM % 30000)); free=1
+  base=$((20000 + RANDOM % 12000)); free=1  # below the ephemeral ports other tests take
   for k in 0 1 2 3; do (exec 3<>/dev/tcp/127.0.0.1/$((base + k))) 2>/dev/null && free=0; done
   [ $free = 1 ] && break
 done
