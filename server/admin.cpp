@@ -17,37 +17,70 @@
 namespace vt::server {
 namespace {
 
-// Splits one CSV record; reads on over line breaks inside quotes. False at end of input.
-bool ReadRecord(std::istream& in, std::vector<std::string>& fields, size_t& line) {
+constexpr size_t kMaxField = 1024;
+constexpr size_t kMaxRow = 4096;
+
+enum class Read { Row, Bad, End, NotCsv };
+
+// Reads one CSV record; reads on over line breaks inside quotes. A quote opens a field
+// or closes it, nothing else: one inside an unquoted field, text after a closing quote,
+// a field over kMaxField or a record over kMaxRow make the row bad, and reading goes on
+// at the next line. A NUL byte means the input is not text at all.
+Read ReadRecord(std::istream& in, std::vector<std::string>& fields, size_t& line, const char*& why) {
   fields.assign(1, "");
-  bool quoted = false, any = false;
-  char c;
-  while (in.get(c)) {
+  bool quoted = false, closed = false, any = false;
+  size_t size = 0;
+  auto bad = [&](const char* reason) {
+    why = reason;
+    for (int c; (c = in.get()) != EOF;) {
+      if (c == '\0') return Read::NotCsv;
+      if (c == '\n') {
+        ++line;
+        break;
+      }
+    }
+    return Read::Bad;
+  };
+  for (int c; (c = in.get()) != EOF;) {
     any = true;
+    if (c == '\0') return Read::NotCsv;
+    if (++size > kMaxRow) return bad("row longer than 4096 bytes");
     if (quoted) {
       if (c == '"') {
         if (in.peek() == '"') {
-          in.get(c);
+          in.get();
           fields.back() += '"';
         } else {
           quoted = false;
+          closed = true;
         }
-      } else {
-        if (c == '\n') ++line;
-        fields.back() += c;
+        continue;
       }
-    } else if (c == '"') {
-      quoted = true;
+      if (c == '\n') ++line;
     } else if (c == ',') {
       fields.emplace_back();
+      closed = false;
+      continue;
     } else if (c == '\n') {
       ++line;
-      return true;
-    } else if (c != '\r') {
-      fields.back() += c;
+      return Read::Row;
+    } else if (c == '\r') {
+      continue;
+    } else if (closed) {
+      return bad("text after a closing quote");
+    } else if (c == '"') {
+      if (!fields.back().empty()) return bad("a quote inside an unquoted field");
+      quoted = true;
+      continue;
     }
+    if (fields.back().size() >= kMaxField) return bad("field longer than 1024 bytes");
+    fields.back() += static_cast<char>(c);
   }
-  return any;
+  if (quoted) {
+    why = "a quoted field is not closed";
+    return Read::Bad;
+  }
+  return any ? Read::Row : Read::End;
 }
 
 std::string Quote(const std::string& s) {
@@ -87,20 +120,31 @@ std::vector<Player> GeneratePlayers(size_t count, const std::vector<std::string>
   return out;
 }
 
-std::vector<Player> ReadPlayersCsv(std::istream& in, const std::vector<std::string>& skins, size_t* skipped) {
+std::vector<Player> ReadPlayersCsv(std::istream& in, const std::vector<std::string>& skins, size_t* skipped,
+                                   bool* notCsv) {
   std::vector<Player> out;
   std::vector<std::string> f;
   std::unordered_set<std::string> seen;
   size_t line = 1, skip = 0;
+  if (notCsv) *notCsv = false;
   for (bool header = true;; header = false) {
     size_t at = line;
-    if (!ReadRecord(in, f, line)) break;
-    if (f.size() == 1 && f[0].empty()) continue;
-    if (header && f[0] == "id") continue;
-    auto bad = [&](std::string_view why) {
-      Logf("service: import line {}: {}, row skipped", at, why);
+    const char* why = "";
+    Read read = ReadRecord(in, f, line, why);
+    if (read == Read::End) break;
+    if (read == Read::NotCsv) {
+      Logf("service: import line {}: a NUL byte, the input is not CSV; nothing imported", line);
+      if (notCsv) *notCsv = true;
+      out.clear();
+      break;
+    }
+    auto bad = [&](std::string_view reason) {
+      Logf("service: import line {}: {}, row skipped", at, reason);
       ++skip;
     };
+    if (read == Read::Bad) { bad(why); continue; }
+    if (f.size() == 1 && f[0].empty()) continue;
+    if (header && f[0] == "id") continue;
     if (f.size() < 4) { bad("fewer than 4 fields"); continue; }
     if (f[0].empty() || !IsValidUserId(f[0])) { bad("bad id"); continue; }
     auto points = ParsePoints(f[2]);
@@ -122,7 +166,10 @@ std::vector<Player> ReadPlayersCsv(std::istream& in, const std::vector<std::stri
 
 ImportResult ImportCsv(Store& store, std::istream& in, const std::vector<std::string>& skins) {
   ImportResult r;
-  auto players = ReadPlayersCsv(in, skins, &r.skipped);
+  auto players = ReadPlayersCsv(in, skins, &r.skipped, &r.notCsv);
+  // Rows but not one player among them: not a players file.
+  r.notCsv = r.notCsv || (players.empty() && r.skipped > 0);
+  if (r.notCsv) return r;
   r.ok = store.Upsert(players);
   r.imported = r.ok ? players.size() : 0;
   return r;

@@ -7,6 +7,9 @@
 // import a row with a bad id or points is skipped with a log line naming its line; a
 // name is cleaned to what an answer can carry (separators and whitespace dropped, cut to
 // 15 UTF-16 units) and a skin not in the catalogue becomes "base", each with a log line.
+// The input is read as a stream with its fields capped at 1 KiB and its rows at 4 KiB;
+// a quote opens or closes a field and nothing else, so a stray one spoils only its own
+// row. A NUL byte means the input is not CSV at all, and nothing is imported.
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -25,10 +28,12 @@ std::vector<Player> GeneratePlayers(size_t count, const std::vector<std::string>
 struct ImportResult {
   size_t imported = 0;
   size_t skipped = 0;
-  bool ok = false;  // the rows read were stored
+  bool notCsv = false;  // binary, or rows without one player among them: nothing stored
+  bool ok = false;      // the rows read were stored
 };
 // Reads players from CSV; only stores when every kept row could be read.
-std::vector<Player> ReadPlayersCsv(std::istream& in, const std::vector<std::string>& skins, size_t* skipped);
+std::vector<Player> ReadPlayersCsv(std::istream& in, const std::vector<std::string>& skins, size_t* skipped,
+                                   bool* notCsv = nullptr);
 ImportResult ImportCsv(Store& store, std::istream& in, const std::vector<std::string>& skins);
 bool ExportCsv(Store& store, std::ostream& out);
 void WritePlayersCsv(const std::vector<Player>& players, std::ostream& out);

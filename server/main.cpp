@@ -176,13 +176,23 @@ int main(int argc, char** argv) {
   if (*import) {
     std::ifstream file;
     if (csvPath != "-") {
-      file.open(csvPath);
+      // A folder, a device or a FIFO is no players file (and /dev/zero never ends).
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(csvPath, ec)) {
+        vt::Logf("service: {} is not a regular file; nothing imported", csvPath);
+        return 1;
+      }
+      file.open(csvPath, std::ios::binary);
       if (!file) {
         vt::Logf("service: cannot read {}", csvPath);
         return 1;
       }
     }
     auto r = ImportCsv(*store, csvPath == "-" ? std::cin : file, skins);
+    if (r.notCsv) {
+      vt::Logf("service: {} is not a CSV file of players; nothing imported", csvPath == "-" ? "the input" : csvPath);
+      return 1;
+    }
     vt::Logf("service: imported {} players, skipped {} rows", r.imported, r.skipped);
     return r.ok ? 0 : 1;
   }

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -103,12 +104,14 @@ class ThrowawayCluster {
 // The service binary in a child process, its log in a file.
 class ServiceProcess {
  public:
-  ServiceProcess(const std::vector<std::string>& args, fs::path log) : log_(std::move(log)) {
+  ServiceProcess(const std::vector<std::string>& args, fs::path log, const std::string& input = "/dev/null")
+      : log_(std::move(log)) {
     pid_ = fork();
     if (pid_ == 0) {
       int fd = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(fd, 1);
       dup2(fd, 2);
+      dup2(open(input.c_str(), O_RDONLY), 0);
       // Under AddressSanitizer freed memory waits in a quarantine that reads as growth.
       std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
       asan += ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
@@ -155,6 +158,20 @@ class ServiceProcess {
     if (!exited_) waitpid(pid_, &status_, 0);
     exited_ = true;
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  }
+  // The exit status, or nullopt (and the process killed) when it runs on past `within`.
+  std::optional<int> WaitWithin(std::chrono::seconds within) {
+    auto until = Clock::now() + within;
+    while (Clock::now() < until) {
+      if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    kill(pid_, SIGKILL);
+    Wait();
+    return std::nullopt;
   }
   std::string Log() const { return ReadAll(log_); }
 
@@ -241,6 +258,38 @@ TEST(Starting, TwoInstancesOnAFreshFileSeedItOnceAndBothServe) {
   }
   std::printf("%zu rounds of two instances on a fresh file: seeded twice in %zu, an instance failed in %zu\n", rounds,
               seededTwice, failedToStart);
+  fs::remove_all(dir);
+}
+
+TEST(AdminImport, WhatIsNotAFileOfPlayersExitsNonZeroAndImportsNothing) {
+  auto dir = TempDir("import");
+  auto db = (dir / "players.sqlite").string();
+  {
+    std::ofstream good(dir / "good.csv");
+    good << "id,name,points,skin\na1,Ann,5,base\na2,Bo\"b,6,base\na3,Cy,7,base\n";
+    std::ofstream text(dir / "notes.txt");
+    text << "These are notes,\nnot players.\n";
+  }
+  struct Case {
+    std::string name, file, input;
+    int exit;
+  } cases[] = {
+      {"a folder", dir.string(), "/dev/null", 1},
+      {"a device that never ends", "/dev/zero", "/dev/null", 1},
+      {"endless NUL bytes on standard input", "-", "/dev/zero", 1},
+      {"a text that holds no player", (dir / "notes.txt").string(), "/dev/null", 1},
+      {"players with one bad row", (dir / "good.csv").string(), "/dev/null", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServiceProcess admin({"--database", db, "import", c.file}, dir / "import.log", c.input);
+    auto exit = admin.WaitWithin(20s);
+    ASSERT_TRUE(exit) << "still reading after 20 s";
+    EXPECT_EQ(*exit, c.exit) << admin.Log();
+  }
+  auto store = OpenStore({.database = db, .connections = 1});
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->Count(), 2) << "only the good rows of the one players file";
   fs::remove_all(dir);
 }
 

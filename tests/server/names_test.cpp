@@ -118,6 +118,43 @@ TEST(PlayersCsv, BadRowsSkippedOrRepairedWithALine) {
   EXPECT_TRUE(log::Contains("import line 11: id repeated"));
 }
 
+TEST(PlayersCsv, AStrayQuoteOrAnOversizedFieldSpoilsOnlyItsOwnRow) {
+  log::SetTerminal(false);
+  log::ClearRecorded();
+  std::string wide(1000, 'z');
+  std::stringstream csv("id,name,points,skin\n"
+                        "a1,Ann,5,base\n"
+                        "a2,Bo\"b,5,base\n"
+                        "a3,Cy,6,base\n"
+                        "a4,\"Di\"x,7,base\n"
+                        "a5," + std::string(2000, 'x') + ",8,base\n"
+                        "a6,Ed,9,base\n"
+                        "a7,Fi,1,base," + wide + "," + wide + "," + wide + "," + wide + "," + wide + "\n"
+                        "a8,Gus,2,base\n"
+                        "a9,\"Hal,3,base\n");
+  size_t skipped = 0;
+  bool notCsv = true;
+  auto got = ReadPlayersCsv(csv, {"base"}, &skipped, &notCsv);
+  EXPECT_EQ(got, (std::vector<Player>{{"a1", "Ann", 5, "base"}, {"a3", "Cy", 6, "base"}, {"a6", "Ed", 9, "base"},
+                                      {"a8", "Gus", 2, "base"}}));
+  EXPECT_EQ(skipped, 5u);
+  EXPECT_FALSE(notCsv);
+  EXPECT_TRUE(log::Contains("import line 3: a quote inside an unquoted field"));
+  EXPECT_TRUE(log::Contains("import line 5: text after a closing quote"));
+  EXPECT_TRUE(log::Contains("import line 6: field longer than 1024 bytes"));
+  EXPECT_TRUE(log::Contains("import line 8: row longer than 4096 bytes"));
+  EXPECT_TRUE(log::Contains("import line 10: a quoted field is not closed"));
+}
+
+TEST(PlayersCsv, ANulByteMeansTheInputIsNotCsv) {
+  log::SetTerminal(false);
+  std::stringstream csv(std::string("id,name,points,skin\na1,Ann,5,base\n\0\0\0\0", 41));
+  size_t skipped = 0;
+  bool notCsv = false;
+  EXPECT_TRUE(ReadPlayersCsv(csv, {"base"}, &skipped, &notCsv).empty()) << "nothing of a binary file is kept";
+  EXPECT_TRUE(notCsv);
+}
+
 TEST(RateLimiter, BurstThenRateThenRetryAfter) {
   using namespace std::chrono_literals;
   RateLimiter limiter(2.0, 3.0);
