@@ -80,6 +80,61 @@ TEST(Kick, StopsAtTheWallAndStillMovesAlongIt) {
   }
 }
 
+// The bullet of a shot carries the tank's damage, twice over when the shot is critical.
+TEST(Shot, ACriticalBulletCarriesTwiceTheDamage) {
+  struct Case {
+    int damageLevel;
+    bool critical;
+    int damage;
+  } cases[] = {{0, false, 50}, {0, true, 100}, {3, false, 80}, {3, true, 160}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.damageLevel) + (c.critical ? " critical" : " normal"));
+    GameManager& gm = test::StartGame();
+    Tank& you = *gm.tankYou;
+    test::SetFieldOf(you, "test", true);
+    test::SetFieldOf(you, "ForceHabilityDamageLvl", static_cast<int64_t>(c.damageLevel));
+    test::SetFieldOf(you, "nextShotCrit", c.critical);
+    test::SetFieldOf(you, "canShot", true);
+    you.Shot();
+    const auto bullets = Engine::Get().scene()->All<Bala>();
+    ASSERT_EQ(bullets.size(), 1u);
+    EXPECT_EQ(bullets[0]->damage(), c.damage);
+    EXPECT_EQ(test::FieldOf(*bullets[0], "critic"), c.critical);
+  }
+}
+
+// ReceiveHit answers whether the life bar took the hit (a damage number shows only then):
+// false for the hit that raises the shield and for those it stops, true without a shield
+// and once it has broken.
+TEST(Shield, ReceiveHitAnswersWhetherTheLifeBarTookIt) {
+  struct Hit {
+    double after;  // seconds run before the hit
+    bool taken;
+  };
+  struct Case {
+    const char* name;
+    int shieldLevel;
+    std::vector<Hit> hits;
+  } cases[] = {
+      {"no shield", 0, {{0, true}, {0.1, true}}},
+      {"shield level 2 (0.3 s)", 2, {{0, false}, {0.1, false}, {0.5, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameManager& gm = test::StartGame();
+    Tank& you = *gm.tankYou;
+    test::SetFieldOf(you, "test", true);
+    test::SetFieldOf(you, "ForceHabilityShieldLvl", static_cast<int64_t>(c.shieldLevel));
+    you.SetConfiguration();
+    for (const Hit& h : c.hits) {
+      test::RunFrames(static_cast<int>(h.after * 60 + 0.5));
+      const int life = you.lifeBar->GetCurrentLife();
+      EXPECT_EQ(you.ReceiveHit(25), h.taken) << "after " << h.after << " s";
+      EXPECT_EQ(you.lifeBar->GetCurrentLife(), h.taken ? life - 25 : life);
+    }
+  }
+}
+
 TEST(Simulate, DuelsEndAndRepeatBySeed) {
   test::StartGame();  // registers the scenes and installs the headless services
   SimulateOptions o;

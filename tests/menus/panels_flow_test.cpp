@@ -348,6 +348,31 @@ TEST_F(EndPanel, RowsBelowThirtyShowZeroThenTheirValue) {
   EXPECT_EQ(Pref("money"), 29);
 }
 
+// Over many matches the experience of a win is 35 to 49 and of a defeat 10 to 24, each
+// bound reached and none passed.
+TEST_F(EndPanel, ExperienceDrawsSpanTheirWholeRangeAndNoMore) {
+  struct Case {
+    TypeTank died;
+    int low, high;
+  } cases[] = {{TypeTank::Enemy, 35, 49}, {TypeTank::Player, 10, 24}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.died == TypeTank::Enemy ? "win" : "defeat");
+    int lowest = INT32_MAX, highest = INT32_MIN;
+    for (int match = 0; match < 150; ++match) {
+      SetUp();
+      Rng().Seed(1000 + static_cast<uint64_t>(match));
+      Start();  // fresh profile: level 1, no experience, 115 to the next level
+      GameManager::instance->TankDied(c.died);
+      const int exp = Pref("playerCurrentExp");
+      lowest = std::min(lowest, exp);
+      highest = std::max(highest, exp);
+      TearDown();
+    }
+    EXPECT_EQ(lowest, c.low);
+    EXPECT_EQ(highest, c.high);
+  }
+}
+
 TEST_F(EndPanel, ADefeatWithNothingEarnedOffersNoVideo) {
   Start();
   GameManager::instance->TankDied(TypeTank::Player);
