@@ -148,7 +148,7 @@ int RunDesktop() {
   // Away from the window the game pauses (the desktop does that), falls silent and saves.
   desktop.onBackground = [](bool away) {
     SetAudioPaused(away);
-    if (away) Prefs().Checkpoint();
+    if (away) Prefs().CheckpointInBackground();
   };
   InstallScreenshots();
   InstallPresses();

@@ -59,8 +59,9 @@ void InstallEngineHooks() {
   e.uiDispatch = [] {
     if (Scene* s = Engine::Get().scene()) DispatchUiPointer(*s, ScreenSize());
   };
-  // A full checkpoint at every scene load, so a power loss loses at most the current match.
-  e.onSceneLoaded = {[](const std::string&) { Prefs().Checkpoint(); }};
+  // A full checkpoint at every scene load, so a power loss loses at most the current match;
+  // on the store's worker, so the reload's frame does not wait for the sync.
+  e.onSceneLoaded = {[](const std::string&) { Prefs().CheckpointInBackground(); }};
 }
 
 namespace {

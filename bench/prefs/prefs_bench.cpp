@@ -85,8 +85,11 @@ void BM_GetInt(benchmark::State& state) {
 }
 BENCHMARK(BM_GetInt);
 
-// A match's worth of writes, then the checkpoint a scene load runs (sync and backup).
+// A match's worth of writes, then the checkpoint a scene load runs (sync and backup):
+// on the calling thread (background 0), or as the game asks for it (background 1), when
+// the frame waits only for the request and the writes the new scene makes meanwhile.
 void BM_CheckpointAfterAMatch(benchmark::State& state) {
+  const bool background = state.range(0) != 0;
   BenchStore b;
   std::vector<double> us;
   int32_t value = 0;
@@ -95,13 +98,23 @@ void BM_CheckpointAfterAMatch(benchmark::State& state) {
     for (size_t i = 0; i < 20; ++i) b.store->SetInt(kKeys[i % kKeyCount], ++value);
     state.ResumeTiming();
     auto t0 = std::chrono::steady_clock::now();
-    b.store->Checkpoint();
+    if (background) {
+      b.store->CheckpointInBackground();
+      for (size_t i = 0; i < 5; ++i) b.store->SetInt(kKeys[i % kKeyCount], ++value);
+    } else {
+      b.store->Checkpoint();
+    }
     auto t1 = std::chrono::steady_clock::now();
     us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    if (background) {
+      state.PauseTiming();
+      b.store->Checkpoint();  // waits for the worker
+      state.ResumeTiming();
+    }
   }
   ReportLatencies(state, us);
 }
-BENCHMARK(BM_CheckpointAfterAMatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckpointAfterAMatch)->ArgName("background")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -45,6 +45,9 @@ class PrefStore {
   // loss loses at most what came after. Called when a scene loads, when the window is
   // minimised and on quit. A no-op for the memory store. Not allowed inside a scope.
   virtual void Checkpoint() = 0;
+  // The same checkpoint and backup on a worker thread, so the frame that asks does not
+  // wait for the sync; writes go on meanwhile. A later Checkpoint waits for it first.
+  virtual void CheckpointInBackground() { Checkpoint(); }
 
   // Writes between the outermost BeginScope and its EndScope commit as one transaction.
   // Inner scopes join the outer one. Prefer PrefScope over calling these directly.

@@ -1,5 +1,9 @@
 #include <cassert>
+#include <chrono>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include "platform/engine/log.h"
 #include "platform/prefs/pref_map.h"
@@ -35,6 +39,14 @@ class SqliteStore final : public PrefStore {
   ~SqliteStore() override {
     assert(depth_ == 0 && "prefs: store destroyed inside a PrefScope");
     Checkpoint();
+    if (worker_.joinable()) {
+      {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        wake_.notify_all();
+      }
+      worker_.join();
+    }
     setInt_.reset();
     setString_.reset();
     begin_.reset();
@@ -72,28 +84,16 @@ class SqliteStore final : public PrefStore {
 
   void Checkpoint() override {
     assert(depth_ == 0 && "prefs: Checkpoint called inside a PrefScope");
-    Stmt cp = Prepare(db_, "PRAGMA wal_checkpoint(FULL)");
-    int rc = cp ? sqlite3_step(cp.get()) : sqlite3_errcode(db_);
-    if (rc != SQLITE_ROW || sqlite3_column_int(cp.get(), 0) != 0) {
-      Logf("prefs: checkpoint of {} failed ({}); the backup was not renewed", path_,
-           rc == SQLITE_ROW ? "busy" : sqlite3_errmsg(db_));
-      return;
-    }
-    cp.reset();
-    // Only a store that checks out may replace the last good backup.
-    Stmt check = Prepare(db_, "PRAGMA quick_check");
-    auto result = check && sqlite3_step(check.get()) == SQLITE_ROW
-                      ? reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0))
-                      : nullptr;
-    if (!result || std::string_view(result) != "ok") {
-      Logf("prefs: store {} fails its integrity check ({}); the backup was not renewed", path_,
-           result ? result : sqlite3_errmsg(db_));
-      return;
-    }
-    check.reset();
-    std::string error;
-    if (!prefs_detail::WriteBackup(db_, path_, error))
-      Logf("prefs: cannot write backup {} ({})", prefs_detail::BackupPath(path_), error);
+    WaitForWorker();
+    CheckpointAndBackUp(db_, path_, SQLITE_CHECKPOINT_FULL);
+  }
+
+  void CheckpointInBackground() override {
+    assert(depth_ == 0 && "prefs: Checkpoint called inside a PrefScope");
+    if (!worker_.joinable() && !StartWorker()) return Checkpoint();
+    std::lock_guard lock(mutex_);
+    requested_ = true;
+    wake_.notify_all();
   }
 
   void BeginScope() override {
@@ -176,12 +176,103 @@ class SqliteStore final : public PrefStore {
     if (!sqlite3_get_autocommit(db_)) prefs_detail::Exec(db_, "ROLLBACK");
   }
 
+  // A full checkpoint (which syncs), then, if the store checks out, a fresh backup of it.
+  // `mode` FULL waits for writers; PASSIVE never holds one up and is tried again until it
+  // has taken in the whole log, which it then syncs as FULL would.
+  static void CheckpointAndBackUp(sqlite3* db, const std::string& path, int mode) {
+    int rc = SQLITE_OK, log = 0, done = 0;
+    for (int attempt = 0;; ++attempt) {
+      rc = sqlite3_wal_checkpoint_v2(db, "main", mode, &log, &done);
+      if (rc != SQLITE_OK && rc != SQLITE_BUSY) break;
+      if (rc == SQLITE_OK && log == done) break;
+      if (mode == SQLITE_CHECKPOINT_FULL) break;
+      // Passive and not all taken in: a write came meanwhile. After a few tries, wait.
+      if (attempt == 20) mode = SQLITE_CHECKPOINT_FULL;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (rc != SQLITE_OK || log != done) {
+      Logf("prefs: checkpoint of {} failed ({}); the backup was not renewed", path,
+           rc == SQLITE_OK || rc == SQLITE_BUSY ? "busy" : sqlite3_errmsg(db));
+      return;
+    }
+    // Only a store that checks out may replace the last good backup.
+    Stmt check = Prepare(db, "PRAGMA quick_check");
+    auto result = check && sqlite3_step(check.get()) == SQLITE_ROW
+                      ? reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0))
+                      : nullptr;
+    if (!result || std::string_view(result) != "ok") {
+      Logf("prefs: store {} fails its integrity check ({}); the backup was not renewed", path,
+           result ? result : sqlite3_errmsg(db));
+      return;
+    }
+    check.reset();
+    std::string error;
+    if (!prefs_detail::WriteBackup(db, path, error))
+      Logf("prefs: cannot write backup {} ({})", prefs_detail::BackupPath(path), error);
+  }
+
+  // The worker has its own connection, used by no other thread.
+  bool StartWorker() {
+    if (workerFailed_) return false;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+      Logf("prefs: cannot open {} for the checkpoint worker ({}); checkpoints stay on the main thread", path_,
+           db ? sqlite3_errmsg(db) : "out of memory");
+      sqlite3_close(db);
+      workerFailed_ = true;
+      return false;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    // A connection takes the log's mode when it first reads; until then a checkpoint
+    // would find no log and do nothing.
+    Stmt mode = Prepare(db, "PRAGMA journal_mode");
+    const bool wal = mode && sqlite3_step(mode.get()) == SQLITE_ROW && sqlite3_column_text(mode.get(), 0) &&
+                     std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0))) == "wal";
+    mode.reset();
+    if (!wal || !prefs_detail::Exec(db, "PRAGMA wal_autocheckpoint=0")) {
+      Logf("prefs: the checkpoint worker cannot read {} ({}); checkpoints stay on the main thread", path_,
+           sqlite3_errmsg(db));
+      sqlite3_close(db);
+      workerFailed_ = true;
+      return false;
+    }
+    worker_ = std::thread([this, db] { WorkerLoop(db); });
+    return true;
+  }
+
+  void WorkerLoop(sqlite3* db) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return requested_ || stop_; });
+      if (!requested_) break;
+      requested_ = false;
+      busy_ = true;
+      lock.unlock();
+      CheckpointAndBackUp(db, path_, SQLITE_CHECKPOINT_PASSIVE);
+      lock.lock();
+      busy_ = false;
+      idle_.notify_all();
+    }
+    lock.unlock();
+    sqlite3_close(db);
+  }
+
+  void WaitForWorker() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return !requested_ && !busy_; });
+  }
+
   sqlite3* db_;
   std::string path_;
   prefs_detail::PrefMap map_;
   Stmt setInt_, setString_, begin_, commit_;
   int depth_ = 0;
   bool scopeFailed_ = false;
+  std::thread worker_;
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  bool requested_ = false, busy_ = false, stop_ = false;
+  bool workerFailed_ = false;
 };
 
 }  // namespace

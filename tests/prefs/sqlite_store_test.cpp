@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <functional>
 #include <limits>
 
@@ -130,6 +132,32 @@ TEST_F(SqliteStoreTest, CheckpointLeavesABackupOfThatMoment) {
   fs::copy_file(Path() + ".bak", dir_ / "copy.db");
   auto copy = OpenSqliteStore(dir_ / "copy.db");
   EXPECT_EQ(copy->GetInt("money"), 7);
+  EXPECT_TRUE(PrefsLines().empty());
+}
+
+TEST_F(SqliteStoreTest, BackgroundCheckpointSyncsAndBacksUpWhileWritesGoOn) {
+  auto s = OpenSqliteStore(Path());
+  s->SetInt("money", 7);
+  s->CheckpointInBackground();
+  // Writes meanwhile neither wait for the worker nor fail.
+  for (int i = 0; i < 200; ++i) s->SetInt("coins", i);
+  for (int waited = 0; !fs::exists(Path() + ".bak") && waited < 5000; waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(fs::exists(Path() + ".bak"));
+  // The backup (renamed into place whole) and the main file without its log (which only
+  // a checkpoint writes) both hold what came before the request.
+  fs::copy_file(Path() + ".bak", dir_ / "backup.db");
+  fs::copy_file(Path(), dir_ / "main-only.db");
+  s->Checkpoint();  // waits for the worker, then its own
+  for (const char* copy : {"backup.db", "main-only.db"}) {
+    SCOPED_TRACE(copy);
+    EXPECT_EQ(OpenSqliteStore(dir_ / copy)->GetInt("money"), 7);
+  }
+  s->SetInt("money", 9);
+  s->CheckpointInBackground();
+  s.reset();  // closing waits for the worker and checkpoints once more
+  EXPECT_EQ(OpenSqliteStore(Path())->GetInt("money"), 9);
+  EXPECT_EQ(OpenSqliteStore(Path())->GetInt("coins"), 199);
   EXPECT_TRUE(PrefsLines().empty());
 }
 
