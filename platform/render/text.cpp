@@ -1,10 +1,10 @@
 #include "platform/render/text.h"
 
 #include <SDL2/SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -20,15 +20,23 @@ std::string Lower(std::string s) {
   return s;
 }
 
-std::string RunFcMatch(const std::string& pattern) {
-  const std::string cmd = "fc-match -f '%{file}' '" + pattern + "' 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return {};
-  std::string out;
-  char buf[512];
-  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  pclose(p);
-  return out;
+// The file fontconfig's best match for the pattern names; empty when it has none.
+std::string MatchFile(FcConfig* config, const std::string& family, const std::string& style) {
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return {};
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(style.c_str()));
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(config, pattern, &result);
+  std::string file;
+  FcChar8* path = nullptr;
+  if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
+    file = reinterpret_cast<const char*>(path);
+  if (match) FcPatternDestroy(match);
+  FcPatternDestroy(pattern);
+  return file;
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -42,16 +50,25 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 }  // namespace
 
-std::string FindFontFile(const std::string& family, const std::string& style) {
-  // fc-match always answers with something; only a file of the asked family will do.
-  std::string file = RunFcMatch(family + ":style=" + style);
-  std::string compact = Lower(family);
-  std::erase(compact, ' ');
-  if (!file.empty() && Lower(file).find(compact) != std::string::npos && std::filesystem::exists(file)) return file;
-  for (const char* f : {"/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf",
-                        "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"})
-    if (Lower(f).find(compact) != std::string::npos && std::filesystem::exists(f)) return f;
-  return {};
+std::vector<std::string> FindFontFiles(const std::vector<FontQuery>& fonts) {
+  // One configuration for every lookup, let go afterwards: the game needs none later.
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  std::vector<std::string> files;
+  for (const FontQuery& q : fonts) {
+    // The best match is always something; only a file of the asked family will do.
+    std::string file = config ? MatchFile(config, q.family, q.style) : std::string();
+    std::string compact = Lower(q.family);
+    std::erase(compact, ' ');
+    if (file.empty() || Lower(file).find(compact) == std::string::npos || !std::filesystem::exists(file)) {
+      file.clear();
+      for (const char* f : {"/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf",
+                            "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"})
+        if (Lower(f).find(compact) != std::string::npos && std::filesystem::exists(f)) file = f;
+    }
+    files.push_back(std::move(file));
+  }
+  if (config) FcConfigDestroy(config);
+  return files;
 }
 
 TextCache::~TextCache() {
@@ -61,8 +78,9 @@ TextCache::~TextCache() {
 }
 
 bool TextCache::Init(std::string& error) {
-  files_[static_cast<int>(Font::Title)] = FindFontFile("Comfortaa", "Bold");
-  files_[static_cast<int>(Font::Numbers)] = FindFontFile("DejaVu Sans", "Bold");
+  const std::vector<std::string> found = FindFontFiles({{"Comfortaa", "Bold"}, {"DejaVu Sans", "Bold"}});
+  files_[static_cast<int>(Font::Title)] = found[0];
+  files_[static_cast<int>(Font::Numbers)] = found[1];
   std::string missing;
   if (files_[0].empty()) missing += " Comfortaa Bold (Debian package fonts-comfortaa)";
   if (files_[1].empty()) missing += " DejaVu Sans Bold (Debian package fonts-dejavu-core)";

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/engine/ui.h"
 
@@ -16,9 +17,12 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace vt::render {
 
-// Font files found through fontconfig (fc-match), with the Debian paths as a fallback.
-// Empty when the family is not installed.
-std::string FindFontFile(const std::string& family, const std::string& style);
+struct FontQuery {
+  std::string family, style;
+};
+// Font files found through fontconfig's library (no subprocess), with the Debian paths
+// as a fallback; one per query, empty when the family is not installed.
+std::vector<std::string> FindFontFiles(const std::vector<FontQuery>& fonts);
 
 class TextCache {
  public:
