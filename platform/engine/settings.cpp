@@ -81,6 +81,7 @@ void ApplyEnv(Settings& s) {
   opt("VORTANK_PLAYER_ID", s.playerId);
   str("VORTANK_LANGUAGE", s.language);
   str("VORTANK_RENDERER", s.renderer);
+  flag("VORTANK_REDUCE_MOTION", s.reduceMotion);
   if (const char* v = std::getenv("VORTANK_TEXT_SCALE"); v && *v) {
     char* end = nullptr;
     const double k = std::strtod(v, &end);
@@ -161,6 +162,7 @@ Settings LoadSettings(const std::string& path) {
       Read(j, "adsVideoSeconds", s.adsVideoSeconds, path);
       Read(j, "language", s.language, path);
       Read(j, "renderer", s.renderer, path);
+      Read(j, "reduceMotion", s.reduceMotion, path);
       Read(j, "textScale", s.textScale, path);
       std::string name, id;
       if (j.contains("playerName")) {

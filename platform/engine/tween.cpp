@@ -6,6 +6,8 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/object.h"
+#include "platform/engine/settings.h"
+#include "platform/engine/ui.h"
 
 namespace vt {
 
@@ -42,46 +44,77 @@ Tween& Tweens::Make(GameObject& o, double duration, std::function<glm::vec4()> r
 
 namespace {
 glm::vec4 V4(glm::vec3 v) { return {v, 0}; }
+
+Tween& Moving(Tween::Motion m, Tween& t) {
+  t.motion_ = m;
+  return t;
+}
+
+// Under a screen canvas (not a world-space one, not the 3D scene).
+bool OnScreenUi(const GameObject& o) {
+  for (const GameObject* p = &o; p; p = p->parent().get())
+    if (const Canvas* c = p->Get<Canvas>()) return !c->worldSpace;
+  return false;
+}
+
+// A change small enough to be a wiggle or a punch rather than a pop-in or a slide.
+bool Small(const Tween& t, glm::vec4 from, glm::vec4 to) {
+  if (t.motion_ == Tween::Motion::Turn) return true;
+  if (t.motion_ != Tween::Motion::Scale) return false;
+  const glm::vec3 a(from), b(to);
+  const float smallest = std::min({a.x, a.y, b.x, b.y});
+  const float largest = std::max({a.x, a.y, b.x, b.y});
+  return smallest > 0.05f && glm::length(b - a) < 0.6f * largest;
+}
+
+void SetGroupAlpha(GameObject& o, float alpha) {
+  CanvasGroup* g = o.Get<CanvasGroup>();
+  if (!g) {
+    if (alpha >= 1) return;
+    g = &o.Add<CanvasGroup>();
+  }
+  g->alpha = std::clamp(alpha, 0.0f, 1.0f);
+}
 }  // namespace
 
 Tween& Tweens::Move(GameObject& o, glm::vec3 to, double d) {
   Handle<GameObject> h(o);
-  return Make(o, d, [h] { return V4(h->position()); }, [h](glm::vec4 v) { h->SetPosition(glm::vec3(v)); }, V4(to));
+  return Moving(Tween::Motion::Move, Make(o, d, [h] { return V4(h->position()); }, [h](glm::vec4 v) { h->SetPosition(glm::vec3(v)); }, V4(to)));
 }
 Tween& Tweens::MoveX(GameObject& o, float to, double d) {
   Handle<GameObject> h(o);
-  return Make(o, d, [h] { return glm::vec4(h->position().x); },
-              [h](glm::vec4 v) { auto p = h->position(); p.x = v.x; h->SetPosition(p); }, glm::vec4(to));
+  return Moving(Tween::Motion::Move, Make(o, d, [h] { return glm::vec4(h->position().x); },
+              [h](glm::vec4 v) { auto p = h->position(); p.x = v.x; h->SetPosition(p); }, glm::vec4(to)));
 }
 Tween& Tweens::MoveY(GameObject& o, float to, double d) {
   Handle<GameObject> h(o);
-  return Make(o, d, [h] { return glm::vec4(h->position().y); },
-              [h](glm::vec4 v) { auto p = h->position(); p.y = v.x; h->SetPosition(p); }, glm::vec4(to));
+  return Moving(Tween::Motion::Move, Make(o, d, [h] { return glm::vec4(h->position().y); },
+              [h](glm::vec4 v) { auto p = h->position(); p.y = v.x; h->SetPosition(p); }, glm::vec4(to)));
 }
 Tween& Tweens::MoveLocal(GameObject& o, glm::vec3 to, double d) {
   Handle<GameObject> h(o);
-  return Make(o, d, [h] { return V4(h->localPosition); }, [h](glm::vec4 v) { h->localPosition = glm::vec3(v); }, V4(to));
+  return Moving(Tween::Motion::Move, Make(o, d, [h] { return V4(h->localPosition); }, [h](glm::vec4 v) { h->localPosition = glm::vec3(v); }, V4(to)));
 }
 Tween& Tweens::MoveLocalX(GameObject& o, float to, double d) {
   Handle<GameObject> h(o);
-  return Make(o, d, [h] { return glm::vec4(h->localPosition.x); }, [h](glm::vec4 v) { h->localPosition.x = v.x; }, glm::vec4(to));
+  return Moving(Tween::Motion::Move, Make(o, d, [h] { return glm::vec4(h->localPosition.x); }, [h](glm::vec4 v) { h->localPosition.x = v.x; }, glm::vec4(to)));
 }
 Tween& Tweens::MoveLocalY(GameObject& o, float to, double d) {
   Handle<GameObject> h(o);
-  return Make(o, d, [h] { return glm::vec4(h->localPosition.y); }, [h](glm::vec4 v) { h->localPosition.y = v.x; }, glm::vec4(to));
+  return Moving(Tween::Motion::Move, Make(o, d, [h] { return glm::vec4(h->localPosition.y); }, [h](glm::vec4 v) { h->localPosition.y = v.x; }, glm::vec4(to)));
 }
 Tween& Tweens::MoveLocalZ(GameObject& o, float to, double d) {
   Handle<GameObject> h(o);
-  return Make(o, d, [h] { return glm::vec4(h->localPosition.z); }, [h](glm::vec4 v) { h->localPosition.z = v.x; }, glm::vec4(to));
+  return Moving(Tween::Motion::Move, Make(o, d, [h] { return glm::vec4(h->localPosition.z); }, [h](glm::vec4 v) { h->localPosition.z = v.x; }, glm::vec4(to)));
 }
 Tween& Tweens::Scale(GameObject& o, glm::vec3 to, double d) {
   Handle<GameObject> h(o);
-  return Make(o, d, [h] { return V4(h->localScale); }, [h](glm::vec4 v) { h->localScale = glm::vec3(v); }, V4(to));
+  return Moving(Tween::Motion::Scale, Make(o, d, [h] { return V4(h->localScale); }, [h](glm::vec4 v) { h->localScale = glm::vec3(v); }, V4(to)));
 }
 Tween& Tweens::RotateZ(GameObject& o, float to, double d) {
   Handle<GameObject> h(o);
-  return Make(o, d, [h] { return glm::vec4(h->localEuler().z); },
-              [h](glm::vec4 v) { auto e = h->localEuler(); e.z = v.x; h->SetLocalEuler(e); }, glm::vec4(to));
+  return Moving(Tween::Motion::Turn, Make(o, d, [h] { return glm::vec4(h->localEuler().z); },
+              [h](glm::vec4 v) { auto e = h->localEuler(); e.z = v.x; h->SetLocalEuler(e); }, glm::vec4(to)));
 }
 Tween& Tweens::Value(GameObject& owner, float from, float to, double d, std::function<void(float)> set) {
   Tween& t = Make(owner, d, nullptr, [set = std::move(set)](glm::vec4 v) { set(v.x); }, glm::vec4(to));
@@ -94,6 +127,23 @@ Tween& Tweens::DelayedCall(GameObject& owner, double seconds, std::function<void
   t.onComplete_ = std::move(fn);
   t.delay(seconds);
   return t;
+}
+
+void Tweens::WriteCalm(Tween& t, glm::vec4 from, glm::vec4 to, bool end) {
+  if (t.pingPong_) return;  // a pulse or a swing for ever: held still
+  if (!t.write_) return;
+  if (Small(t, from, to)) {
+    t.write_(to);
+    return;
+  }
+  const double fade = std::min(t.duration_, kCalmFadeSeconds), half = fade * 0.5;
+  GameObject& o = *t.target_;
+  if (!end && t.elapsed_ < half) {
+    SetGroupAlpha(o, static_cast<float>(1 - t.elapsed_ / half));
+    return;
+  }
+  t.write_(to);
+  SetGroupAlpha(o, end || half <= 0 ? 1.0f : static_cast<float>((t.elapsed_ - half) / half));
 }
 
 void Tweens::Cancel(TweenId id) {
@@ -132,6 +182,8 @@ void Tweens::Update(double dt, int64_t frame) {
       t->started_ = true;
       if (t->read_) t->from_ = t->read_();
     }
+    if (t->elapsed_ == 0 && t->forward_ && t->motion_ != Tween::Motion::None)
+      t->calm_ = TheSettings().reduceMotion && OnScreenUi(*t->target_);
     if (t->isCall_) {
       t->done_ = true;
       if (t->onComplete_) t->onComplete_();
@@ -142,7 +194,11 @@ void Tweens::Update(double dt, int64_t frame) {
     const float k = end ? 1.0f : static_cast<float>(t->elapsed_ / t->duration_);
     const glm::vec4 a = t->forward_ ? t->from_ : t->to_;
     const glm::vec4 b = t->forward_ ? t->to_ : t->from_;
-    if (t->write_) t->write_(a + (b - a) * Evaluate(t->ease_, k));
+    if (t->calm_) {
+      WriteCalm(*t, a, b, end);
+    } else if (t->write_) {
+      t->write_(a + (b - a) * Evaluate(t->ease_, k));
+    }
     if (!end) continue;
     if (t->pingPong_) {
       t->forward_ = !t->forward_;

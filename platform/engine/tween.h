@@ -32,6 +32,9 @@ class Tween {
   // Runs from the start value to the end and back for ever (each way takes the duration).
   Tween& pingPong() { pingPong_ = true; return *this; }
   TweenId id() const { return id_; }
+  // What the tween moves; with the reduceMotion setting, motion of screen UI is calm (below).
+  enum class Motion { None, Move, Scale, Turn };
+  Motion motion_ = Motion::None;
 
  private:
   friend class Tweens;
@@ -46,7 +49,15 @@ class Tween {
   std::function<void()> onComplete_;
   bool isCall_ = false;
   int64_t createdFrame_ = -1;  // a tween counts time from the frame after it was made
+  bool calm_ = false;
 };
+
+// With reduceMotion, a tween that moves, scales or turns an object of a screen canvas
+// keeps its length and its completion, but shows no motion: a move or a pop-in or -out
+// becomes a short fade out, a jump to the end value and a fade in; a small change (a
+// wiggle, a punch, a turn) jumps to its end; a ping-pong holds still. The duel's objects
+// and world-space canvases are unchanged.
+constexpr double kCalmFadeSeconds = 0.2;
 
 class Tweens {
  public:
@@ -78,6 +89,7 @@ class Tweens {
  private:
   Tween& Make(GameObject& o, double duration, std::function<glm::vec4()> read,
               std::function<void(glm::vec4)> write, glm::vec4 to);
+  static void WriteCalm(Tween& t, glm::vec4 from, glm::vec4 to, bool end);
   std::vector<std::unique_ptr<Tween>> list_;
   TweenId next_ = 1;
 };

@@ -29,6 +29,13 @@ class Canvas : public Component {
   bool faceCamera = true;
 };
 
+// Fades an object and everything under it: the renderer multiplies their alpha by `alpha`.
+class CanvasGroup : public Component {
+  VT_COMPONENT(CanvasGroup)
+ public:
+  float alpha = 1;
+};
+
 // A four-corner colour gradient, multiplied with the text colour when enabled.
 struct ColorGradient {
   bool enabled = false;

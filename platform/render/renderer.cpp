@@ -130,6 +130,7 @@ struct GlRenderer::Impl {
   void DrawParticles(Scene& scene);
   void DrawUi(Scene& scene);
   void DrawUiObject(GameObject& o, const glm::mat4& press);
+  float uiAlpha = 1;  // the product of the CanvasGroup alphas above the object being drawn
   void UiQuad(const glm::mat4& m, glm::vec4 rect, glm::vec4 uv, const glm::vec4 colors[4], glm::vec4 color2, float mode,
               GLuint texture);
   void UiSprite(const glm::mat4& m, const SpriteTex& tex, glm::vec2 size, float fill, Color color);
@@ -551,7 +552,9 @@ void GlRenderer::Impl::UiQuad(const glm::mat4& m, glm::vec4 rect, glm::vec4 uv, 
   const glm::vec2 p[4] = {glm::vec2(m * glm::vec4(rect.x, rect.w, 0, 1)), glm::vec2(m * glm::vec4(rect.z, rect.w, 0, 1)),
                           glm::vec2(m * glm::vec4(rect.x, rect.y, 0, 1)), glm::vec2(m * glm::vec4(rect.z, rect.y, 0, 1))};
   const glm::vec2 t[4] = {{uv.x, uv.y}, {uv.z, uv.y}, {uv.x, uv.w}, {uv.z, uv.w}};
-  for (int i : {0, 2, 1, 1, 2, 3}) uiVerts.push_back({p[i], t[i], colors[i], color2, mode});
+  // A fading group (CanvasGroup) thins everything drawn under it.
+  const glm::vec4 fade(1, 1, 1, uiAlpha);
+  for (int i : {0, 2, 1, 1, 2, 3}) uiVerts.push_back({p[i], t[i], colors[i] * fade, color2 * fade, mode});
 }
 
 void GlRenderer::Impl::UiSprite(const glm::mat4& m, const SpriteTex& tex, glm::vec2 size, float fill, Color color) {
@@ -622,6 +625,12 @@ void GlRenderer::Impl::UiText(const glm::mat4& m, const Text& t) {
 
 void GlRenderer::Impl::DrawUiObject(GameObject& o, const glm::mat4& press) {
   if (!o.activeSelf()) return;
+  const float outerAlpha = uiAlpha;
+  if (const CanvasGroup* g = o.Get<CanvasGroup>(); g && g->enabled()) uiAlpha *= g->alpha;
+  if (uiAlpha <= 0) {
+    uiAlpha = outerAlpha;
+    return;
+  }
   glm::mat4 childPress = press;
   for (auto& c : o.components())
     if (auto* b = dynamic_cast<Button*>(c.get()); b && b->enabled()) {
@@ -648,6 +657,7 @@ void GlRenderer::Impl::DrawUiObject(GameObject& o, const glm::mat4& press) {
   }
   for (auto& child : o.children())
     if (child && !child->Get<Canvas>()) DrawUiObject(*child, childPress);
+  uiAlpha = outerAlpha;
 }
 
 void GlRenderer::Impl::DrawUi(Scene& scene) {

@@ -3,7 +3,9 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/object.h"
 #include "platform/engine/random.h"
+#include "platform/engine/settings.h"
 #include "platform/engine/tween.h"
+#include "platform/engine/ui.h"
 #include "tests/engine/engine_test_util.h"
 
 namespace vt {
@@ -245,6 +247,92 @@ TEST(Tweens, PingPongRunsForever) {
   EXPECT_NEAR(h->localScale.x, 1.0f, 1e-4);
   Frames(600);
   EXPECT_EQ(s.tweens().count(), 1u);
+}
+
+// With reduceMotion, the motion of screen UI becomes a fade with the same length and
+// completion; world-space canvases and 3D objects move as before.
+class ReducedMotion : public ::testing::Test {
+ protected:
+  void SetUp() override { MutableSettings().reduceMotion = true; }
+  void TearDown() override { MutableSettings().reduceMotion = false; }
+  struct Objects {
+    Handle<GameObject> ui, world, solid;
+  };
+  static Objects Build(Scene*& scene) {
+    Objects o;
+    scene = &StartScene([&](Scene& sc) {
+      GameObject& canvas = sc.Create("canvas");
+      canvas.Add<Canvas>();
+      o.ui = Handle<GameObject>(sc.Create("panel", &canvas));
+      GameObject& worldCanvas = sc.Create("worldCanvas");
+      worldCanvas.Add<Canvas>().worldSpace = true;
+      o.world = Handle<GameObject>(sc.Create("bar", &worldCanvas));
+      o.solid = Handle<GameObject>(sc.Create("tank"));
+    });
+    return o;
+  }
+  static float Alpha(const GameObject& o) {
+    const CanvasGroup* g = o.Get<CanvasGroup>();
+    return g ? g->alpha : 1.0f;
+  }
+};
+
+TEST_F(ReducedMotion, APopInFadesAtFullSizeAndCompletesOnTime) {
+  Scene* s = nullptr;
+  Objects o = Build(s);
+  o.ui->localScale = glm::vec3(0);
+  int done = 0;
+  s->tweens().Scale(*o.ui, glm::vec3(1), 0.5).ease(Ease::ElasticOut).onComplete([&] { ++done; });
+  std::vector<float> alphas;
+  for (int f = 0; f < 29; ++f) {
+    Frames(1);
+    const float k = o.ui->localScale.x;
+    EXPECT_TRUE(k == 0 || k == 1) << "frame " << f << ": scale " << k << " is a step of the pop-in";
+    if (k == 0) {
+      EXPECT_LT(Alpha(*o.ui), 1);
+    }
+    alphas.push_back(Alpha(*o.ui));
+  }
+  EXPECT_EQ(done, 0);
+  Frames(1);  // 30 frames = 0.5 s, as without reduced motion
+  EXPECT_EQ(done, 1);
+  EXPECT_FLOAT_EQ(o.ui->localScale.x, 1);
+  EXPECT_FLOAT_EQ(Alpha(*o.ui), 1);
+  // Visible and whole within the short fade: it fades in over its second half.
+  EXPECT_FLOAT_EQ(alphas[static_cast<size_t>(kCalmFadeSeconds * 60)], 1);
+  EXPECT_GT(alphas[static_cast<size_t>(kCalmFadeSeconds * 60) - 2], 0);
+  EXPECT_LT(alphas[static_cast<size_t>(kCalmFadeSeconds * 60) - 2], 1);
+}
+
+TEST_F(ReducedMotion, SlidesJumpBehindAFadeAndWigglesJumpOrHold) {
+  Scene* s = nullptr;
+  Objects o = Build(s);
+  s->tweens().MoveLocalX(*o.ui, 300, 1.0).ease(Ease::ElasticOut);
+  std::vector<float> xs;
+  for (int f = 0; f < 60; ++f) {
+    Frames(1);
+    xs.push_back(o.ui->localPosition.x);
+  }
+  for (float x : xs) EXPECT_TRUE(x == 0 || x == 300) << x;
+  EXPECT_EQ(xs.back(), 300);
+  // A wiggle (a small turn) lands at once; a ping-pong pulse holds still.
+  s->tweens().RotateZ(*o.ui, 10, 0.05);
+  Frames(1);
+  EXPECT_NEAR(o.ui->localEuler().z, 10, 1e-3);
+  s->tweens().Scale(*o.ui, glm::vec3(1.1f), 0.25).pingPong();
+  Frames(40);
+  EXPECT_FLOAT_EQ(o.ui->localScale.x, 1);
+}
+
+TEST_F(ReducedMotion, TheDuelAndWorldCanvasesMoveAsBefore) {
+  Scene* s = nullptr;
+  Objects o = Build(s);
+  s->tweens().Scale(*o.world, glm::vec3(2), 0.5);
+  s->tweens().MoveLocalX(*o.solid, 10, 0.5);
+  Frames(15);
+  EXPECT_NEAR(o.world->localScale.x, 1.5f, 0.05f);
+  EXPECT_NEAR(o.solid->localPosition.x, 5, 0.2f);
+  EXPECT_EQ(o.world->Get<CanvasGroup>(), nullptr);
 }
 
 TEST(Scenes, LoadReplacesObjectsTweensAndSequencesAtTheEndOfTheFrame) {
