@@ -33,6 +33,7 @@
 #include "platform/engine/render_components.h"
 #include "platform/physics/physics.h"
 #include "platform/render/meshes.h"
+#include "platform/engine/settings.h"
 #include "platform/engine/strings.h"
 
 namespace vt {
@@ -164,6 +165,10 @@ struct TankParts {
   MeshRenderer* top;
 };
 
+// The two tones of high contrast, far apart in lightness for every kind of colour vision.
+const Color kContrastLight = Color::FromBytes(255, 245, 200);
+const Color kContrastDark = Color::FromBytes(25, 25, 30);
+
 TankParts BuildTank(Scene& s, const DuelTuning& t, bool enemy, const Template& bullet, const Template& bulletCritic) {
   const char* tag = enemy ? "Enemy" : "You";
   const std::string sfx = tag;
@@ -207,10 +212,31 @@ TankParts BuildTank(Scene& s, const DuelTuning& t, bool enemy, const Template& b
   baseCol.SetEnabled(false);
 
   // A flat ring round the skirt tells the two tanks apart whatever skins they wear: blue
-  // for the player, red for the opponent.
-  auto ringTeam = MakeMaterial("team" + sfx, enemy ? Color::FromBytes(229, 57, 53) : Color::FromBytes(30, 136, 229));
+  // for the player, red for the opponent. In high contrast they differ in lightness and
+  // pattern, not hue: the player's is light with a dark rim, the opponent's dark with
+  // light dashes.
+  const bool contrast = TheSettings().highContrast;
+  const Color ring = contrast ? (enemy ? kContrastDark : kContrastLight)
+                              : (enemy ? Color::FromBytes(229, 57, 53) : Color::FromBytes(30, 136, 229));
+  auto ringTeam = MakeMaterial("team" + sfx, ring);
   ringTeam->unlit = true;
-  Draw(Child(s, model, "teamRing", {0, 0.025f, 0}), meshes::Cylinder(1.08f, 0.04f, 24), ringTeam, false);
+  GameObject& teamRing = Child(s, model, "teamRing", {0, 0.025f, 0});
+  Draw(teamRing, meshes::Cylinder(1.08f, 0.04f, 24), ringTeam, false);
+  if (contrast && !enemy) {
+    auto rim = MakeMaterial("teamRim", kContrastDark);
+    rim->unlit = true;
+    Draw(Child(s, teamRing, "teamRingRim", {0, -0.01f, 0}), meshes::Cylinder(1.2f, 0.03f, 24), rim, false);
+  } else if (contrast) {
+    auto dash = MakeMaterial("teamDash", kContrastLight);
+    dash->unlit = true;
+    for (int i = 0; i < 8; ++i) {
+      const float a = glm::radians(45.0f * static_cast<float>(i));
+      GameObject& d = Child(s, teamRing, ("teamRingDash" + std::to_string(i)).c_str(),
+                            {std::sin(a) * 0.98f, 0.012f, std::cos(a) * 0.98f});
+      d.SetLocalEuler({0, 45.0f * static_cast<float>(i), 0});
+      Draw(d, meshes::Box({0.3f, 0.02f, 0.14f}), dash, false);
+    }
+  }
 
   GameObject& turret = Child(s, model, "torreta", {0, 0.86f, 0});
   MeshRenderer& top = Draw(turret, meshes::Sphere(0.52f, 4, 10), topMat);
@@ -273,12 +299,20 @@ TankParts BuildTank(Scene& s, const DuelTuning& t, bool enemy, const Template& b
   canvas.worldSpace = true;
   canvas.unitsPerPixel = 0.01f;
   GameObject& lifeParent = ui::Node(s, barCanvas, "LifeParent", {0, 0});
-  ui::Panel(s, lifeParent, "frame", {0, 0}, {190, 34}, t.barFrameColor, "ui/rounded");
+  // High contrast: the player's life is light, the opponent's dark with light notches, in a
+  // light-edged frame; the damage still shows in its own colour.
+  const Color lifeColor = contrast ? (enemy ? kContrastDark : kContrastLight) : enemy ? t.lifeColorEnemy : t.lifeColorPlayer;
+  if (contrast) ui::Panel(s, lifeParent, "frameEdge", {0, 0}, {200, 44}, kContrastLight, "ui/rounded");
+  ui::Panel(s, lifeParent, "frame", {0, 0}, {190, 34}, contrast ? Color::FromBytes(90, 90, 90) : t.barFrameColor,
+            "ui/rounded");
   GameObject& dmg = ui::Panel(s, lifeParent, "barDamage", {0, 0}, {176, 22}, t.damageBarColor, "ui/white");
   dmg.Get<Image>()->filled = true;
-  GameObject& life = ui::Panel(s, lifeParent, "barLife", {0, 0}, {176, 22}, enemy ? t.lifeColorEnemy : t.lifeColorPlayer,
-                               "ui/white");
+  GameObject& life = ui::Panel(s, lifeParent, "barLife", {0, 0}, {176, 22}, lifeColor, "ui/white");
   life.Get<Image>()->filled = true;
+  if (contrast && enemy)
+    for (int i = 1; i < 8; ++i)
+      ui::Panel(s, life, "barLifeNotch" + std::to_string(i), {-88.0f + 22.0f * static_cast<float>(i), 0}, {5, 22},
+                kContrastLight, "ui/white");
   GameObject& smokes = Child(s, barObj, "smokes", {0, 0.9f - t.lifeBarHeight, 0});
   const Color greys[] = {{0.85f, 0.85f, 0.85f, 0.5f}, {0.6f, 0.6f, 0.6f, 0.6f}, {0.35f, 0.35f, 0.35f, 0.7f},
                          {0.12f, 0.12f, 0.12f, 0.8f}};

@@ -82,6 +82,7 @@ void ApplyEnv(Settings& s) {
   str("VORTANK_LANGUAGE", s.language);
   str("VORTANK_RENDERER", s.renderer);
   flag("VORTANK_REDUCE_MOTION", s.reduceMotion);
+  flag("VORTANK_HIGH_CONTRAST", s.highContrast);
   if (const char* v = std::getenv("VORTANK_TEXT_SCALE"); v && *v) {
     char* end = nullptr;
     const double k = std::strtod(v, &end);
@@ -163,6 +164,7 @@ Settings LoadSettings(const std::string& path) {
       Read(j, "language", s.language, path);
       Read(j, "renderer", s.renderer, path);
       Read(j, "reduceMotion", s.reduceMotion, path);
+      Read(j, "highContrast", s.highContrast, path);
       Read(j, "textScale", s.textScale, path);
       std::string name, id;
       if (j.contains("playerName")) {

@@ -8,7 +8,8 @@
 // Settings come from settings.json in the config folder, then environment variables
 // (VORTANK_SERVICE_URL, VORTANK_STORE_URL, VORTANK_MAKER_URL, VORTANK_ADS_GAME_ID,
 // VORTANK_ADS_TEST_MODE, VORTANK_ADS_FAIL_LOADS, VORTANK_PLAYER_NAME, VORTANK_PLAYER_ID,
-// VORTANK_LANGUAGE, VORTANK_RENDERER, VORTANK_REDUCE_MOTION, VORTANK_TEXT_SCALE),
+// VORTANK_LANGUAGE, VORTANK_RENDERER, VORTANK_REDUCE_MOTION, VORTANK_TEXT_SCALE,
+// VORTANK_HIGH_CONTRAST),
 // then command-line options. A malformed file is a log line and the defaults.
 #include <optional>
 #include <string>
@@ -39,6 +40,7 @@ struct Settings {
   std::string language;             // "" for the locale's (see strings.h)
   std::string renderer = "gl33";    // "gl33", or "gles3": OpenGL ES 3.0 through the same renderer
   bool reduceMotion = false;        // the panels' pop-ins, wiggles and slides become short fades
+  bool highContrast = false;        // rings and life bars told apart by lightness and pattern, not hue
   double textScale = 1;             // 1 to 1.5: every text larger, still fitted to its box
 };
 

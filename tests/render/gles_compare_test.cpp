@@ -8,17 +8,8 @@
 #include <filesystem>
 #include <stb_image.h>
 
-#include "app/scenes/scenes.h"
-#include "app/simulate.h"
-#include "core/GameManager.h"
-#include "duel/Tank.h"
-#include "menus/PanelStart.h"
-#include "platform/desktop/desktop.h"
 #include "platform/engine/engine.h"
-#include "platform/engine/input.h"
-#include "platform/engine/log.h"
-#include "platform/engine/random.h"
-#include "platform/engine/ui.h"
+#include "tests/render/duel_window.h"
 #include "platform/render/capture.h"
 #include "platform/render/renderer.h"
 
@@ -27,51 +18,15 @@ namespace {
 
 constexpr const char* kChildVar = "VT_GLES_COMPARE_CHILD";  // "gl33:FILE" or "gles3:FILE"
 
-Button* PlayButton(Scene& s) {
-  for (Button* b : s.All<Button>())
-    if (b->binding() == "PanelStart.Play" && b->gameObject().activeInHierarchy()) return b;
-  return nullptr;
-}
-
-// Plays into the duel without drawing, fires once, then draws two frames and writes the
-// second. Returns the process's exit code.
+// Plays into the duel, then draws two frames and writes the second. Returns the process's
+// exit code.
 int DrawDuel(bool gles, const std::string& file) {
-  InstallHeadlessServices();
-  Rng().Seed(7);
-  RegisterScenes();
   Desktop desktop;
-  DesktopOptions options;
-  options.width = 540;
-  options.height = 960;
-  options.gles = gles;
-  std::string error;
-  if (!desktop.Open(options, error)) {
-    std::fprintf(stderr, "cannot open the %s window: %s\n", gles ? "ES" : "GL", error.c_str());
-    return 3;
-  }
-  Engine& e = Engine::Get();
-  e.SetFixedFrames(true);
-  auto draw = e.render;
-  e.render = nullptr;
-  e.LoadScene("game");
-  auto run = [&](double seconds, auto until) {
-    for (int f = 0; f < seconds * 60 && !until(); ++f) e.Frame();
-  };
-  run(5, [&] { return PanelStart::instance && PanelStart::instance->started() && PlayButton(*e.scene()); });
-  Button* play = PlayButton(*e.scene());
-  if (!play) return 4;
-  play->Click();
-  GameManager* gm = GameManager::instance.get();
-  run(30, [&] { return gm && gm->tankYou && gm->tankYou->CanShot(); });
-  if (!gm || !gm->tankYou || !gm->tankYou->CanShot()) return 5;
-  TheInput().QueuePointerDown(ScreenSize() * 0.5f);
-  TheInput().QueuePointerUp(ScreenSize() * 0.5f);
-  run(0.25, [] { return false; });
-  e.render = draw;
+  if (!test::OpenDuel(desktop, gles, 0.25)) return 3;
   desktop.Step(1.0 / 60);
   desktop.Step(1.0 / 60);
   const bool ok = WritePng(file, desktop.renderer()->Capture());
-  e.UnloadScene();
+  Engine::Get().UnloadScene();
   desktop.Close();
   return ok ? 0 : 6;
 }
