@@ -1,5 +1,7 @@
 #include "menus/SkinUi.h"
 
+#include "menus/Refusal.h"
+
 #include "core/CanvasController.h"
 #include "core/SoundManager.h"
 #include "menus/CatalogueLookup.h"
@@ -82,6 +84,8 @@ void SkinUi::Click() {
       }
       if (auto* s = Sound()) s->PlayGood();
     }
+  } else {
+    ShakeRefused(gameObject());
   }
   Refresh();
 }

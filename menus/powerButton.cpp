@@ -1,5 +1,7 @@
 #include "menus/powerButton.h"
 
+#include "menus/Refusal.h"
+
 #include <array>
 
 #include "core/CanvasController.h"
@@ -169,6 +171,8 @@ void powerButton::Compra() {
   StartRoutine(rutineMovementConfirmateBuy());
 }
 
+void powerButton::Refused() { ShakeRefused(gameObject()); }
+
 void powerButton::ConfirmateCompraVideo() {
   Prefs().SetInt(GetStringPPHability(), GetLvlHability() + 1);
   StartRoutine(rutineMovementConfirmateBuy());
@@ -203,6 +207,7 @@ void powerButton::Describe(Fields& f) {
   f("startScale", startScale)("isVideo", isVideo);
   f.Op("Compra", [this] { Compra(); });
   f.Op("ConfirmateCompraVideo", [this] { ConfirmateCompraVideo(); });
+  f.Op("Refused", [this] { Refused(); });
   f.Op("RefreshPrice", [this] { RefreshPrice(); });
   f.Op("GetIsInNormalMode", this, &powerButton::GetIsInNormalMode);
   f.Op("SetNormal", [this] { SetNormal(); });

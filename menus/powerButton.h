@@ -40,6 +40,7 @@ class powerButton : public Component {
 
   void Compra();
   void ConfirmateCompraVideo();
+  void Refused();  // a press while too dear or locked: shakes and clicks
   void RefreshPrice();
   bool GetIsInNormalMode();
   void SetNormal();

@@ -361,7 +361,7 @@ TankParts BuildTank(Scene& s, const DuelTuning& t, bool enemy, const Template& b
 void BuildDuelHints(Scene& s, Tank& you, GameObject& enemyTank, GameObject& playerGroup) {
   GameObject& canvas = s.Create("duelHints");
   canvas.Add<Canvas>().sortOrder = 15;
-  GameObject& hint = ui::Node(s, canvas, "tapHint", {0, -420});
+  GameObject& hint = ui::Node(s, canvas, "tapHint", {0, -520});
   ui::Panel(s, hint, "tapHintCard", {0, -170}, {640, 120}, Color{0.03f, 0.05f, 0.12f, 0.72f});
   ui::Label(s, hint, "tapHintText", Tr("duel.tapToFire"), {0, -168}, 72, Font::Title,
             Color::FromBytes(255, 213, 79))

@@ -34,7 +34,8 @@ GameObject& BuildPanelOptions(Scene& s, GameObject& canvas) {
   GameObject& dim = ui::Panel(s, root, "optionsBack", {0, 0}, {kCanvasWidth * 1.2f, kCanvasHeight * 1.2f},
                               Color{0, 0, 0, 0.55f}, "ui/white");
   dim.Get<Image>()->raycastTarget = true;
-  GameObject& card = look::Card(s, root, "optionsCard", {0, 40}, {860, 1000}, look::kCard);
+  // Opaque: the upgrade grid under it must not show through.
+  GameObject& card = look::Card(s, root, "optionsCard", {0, 40}, {860, 1000}, Color::FromBytes(38, 50, 92));
   GameObject& title = ui::Panel(s, card, "optionsTitle", {0, 440}, {640, 140}, look::kSky);
   ui::Label(s, title, "optionsTitleText", Tr("options.title"), {0, 4}, 84, Font::Title);
 

@@ -116,6 +116,7 @@ powerButton& MakeUpgradeButton(Scene& s, GameObject& row, const UpgradeTuning& t
   }
   pb.text = {Handle<Text>(levelText), Handle<Text>(price.Get<Text>()), Handle<Text>(name.Get<Text>())};
   btn.Bind(pb, "Compra");
+  btn.refusedOperation = "Refused";
   return pb;
 }
 

@@ -41,23 +41,33 @@ std::string Button::binding() const {
   return std::string(t ? t->TypeName() : "?") + "." + operation;
 }
 
-bool Button::Click() {
-  Component* t = target.get();
+namespace {
+bool CallBound(const Button& b, const std::string& operation) {
+  Component* t = b.target.get();
   if (!t) {
-    Logf("ui: button '{}' is bound to {} whose component is gone", gameObject().name, binding());
+    Logf("ui: button '{}' is bound to {} whose component is gone", b.gameObject().name, b.binding());
     return false;
   }
   Fields f;
   t->Describe(f);
   const OpInfo* op = f.FindOp(operation);
   if (!op || op->arity != 0) {
-    Logf("ui: button '{}' is bound to {}, which is not an operation without arguments", gameObject().name, binding());
+    Logf("ui: button '{}' is bound to {}.{}, which is not an operation without arguments", b.gameObject().name,
+         t->TypeName(), operation);
     return false;
   }
-  pressedAt = Engine::Get().time().time;
   std::string err;
   return op->call({}, err);
 }
+}  // namespace
+
+bool Button::Click() {
+  if (!target) return CallBound(*this, operation);  // logs the lost target
+  pressedAt = Engine::Get().time().time;
+  return CallBound(*this, operation);
+}
+
+bool Button::Refuse() { return !refusedOperation.empty() && CallBound(*this, refusedOperation); }
 
 void Button::DumpInline(Json& j) const { j["enabled"] = interactable; }
 void Button::Describe(Fields& f) { f("interactable", interactable)("operation", operation); }
@@ -89,6 +99,17 @@ bool Contains(const GameObject& o, glm::vec2 size, glm::vec2 point) {
   return point.x >= p.x - half.x && point.x <= p.x + half.x && point.y >= p.y - half.y && point.y <= p.y + half.y;
 }
 
+void Collect(GameObject& o, glm::vec2 point, Component*& top);
+
+// The topmost button under the point, interactable or not, or null when something else
+// that takes presses covers it.
+Button* TopButton(Scene& scene, glm::vec2 point) {
+  Component* top = nullptr;
+  for (Canvas* canvas : scene.All<Canvas>())
+    if (!canvas->worldSpace) Collect(canvas->gameObject(), point, top);
+  return dynamic_cast<Button*>(top);
+}
+
 void Collect(GameObject& o, glm::vec2 point, Component*& top) {
   if (!o.activeInHierarchy()) return;
   for (auto& c : o.components()) {
@@ -103,25 +124,25 @@ void Collect(GameObject& o, glm::vec2 point, Component*& top) {
     if (ch) Collect(*ch, point, top);
 }
 
-// The press being held, while the button it began on stays pressable.
-Handle<Button> gPressed;
+// The press being held, while the button it began on stays pressable; or the press that
+// began on a shown button switched off, which may ask it to answer.
+Handle<Button> gPressed, gRefused;
 
 // Shown, switched on and big enough to be seen: a button still growing in from zero scale
 // is not there yet for a finger.
-bool Pressable(const Button& b) {
+bool Shown(const Button& b) {
   constexpr float kSmallest = 8;  // canvas units, either way
-  if (!b.isActiveAndEnabled() || !b.interactable) return false;
-  const glm::vec2 shown = glm::abs(b.size * glm::vec2(b.gameObject().lossyScale()));
-  return shown.x >= kSmallest && shown.y >= kSmallest;
+  if (!b.isActiveAndEnabled()) return false;
+  const glm::vec2 size = glm::abs(b.size * glm::vec2(b.gameObject().lossyScale()));
+  return size.x >= kSmallest && size.y >= kSmallest;
 }
+
+bool Pressable(const Button& b) { return b.interactable && Shown(b); }
 
 }  // namespace
 
 Button* ButtonAt(Scene& scene, glm::vec2 point) {
-  Component* top = nullptr;
-  for (Canvas* canvas : scene.All<Canvas>())
-    if (!canvas->worldSpace) Collect(canvas->gameObject(), point, top);
-  auto* b = dynamic_cast<Button*>(top);
+  Button* b = TopButton(scene, point);
   return b && b->interactable ? b : nullptr;
 }
 
@@ -129,15 +150,20 @@ void DispatchUiPointer(Scene& scene, glm::vec2 screen) {
   Input& in = TheInput();
   const glm::vec2 point = ScreenToCanvas(in.PointerPosition(), screen);
   if (in.PointerDown()) {
-    Button* b = ButtonAt(scene, point);
+    Button* b = TopButton(scene, point);
     gPressed = Handle<Button>(b && Pressable(*b) ? b : nullptr);
+    gRefused = Handle<Button>(b && !b->interactable && !b->refusedOperation.empty() && Shown(*b) ? b : nullptr);
   } else if (Button* held = gPressed.get(); held && !Pressable(*held)) {
     gPressed.reset();  // hidden or switched off under the finger: that press is spent
   }
   if (in.PointerUp()) {
     Button* b = gPressed.get();
+    Button* r = gRefused.get();
     gPressed.reset();
-    if (b && ButtonAt(scene, point) == b) b->Click();
+    gRefused.reset();
+    Button* under = TopButton(scene, point);
+    if (b && under == b && b->interactable) b->Click();
+    else if (r && under == r && !r->interactable && Shown(*r)) r->Refuse();
   }
 }
 

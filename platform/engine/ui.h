@@ -106,9 +106,13 @@ class Button : public Component {
   bool interactable = true;  // shown as "enabled" in the dump
   Handle<Component> target;
   std::string operation;
+  // Called, when not empty, for a press that began and ended on the button while it was
+  // shown but not interactable: the target's answer to a press that can do nothing.
+  std::string refusedOperation;
   // A press plays the press animation and calls the operation through its declaration.
   // False (with a log line) when the target has no such operation.
   bool Click();
+  bool Refuse();  // calls refusedOperation
   void Bind(Component& t, std::string op) {
     target = Handle<Component>(t);
     operation = std::move(op);

@@ -82,7 +82,7 @@ void DesktopReview::Open() {
                                   {120, 120}, kStar, target, "Rate" + std::to_string(i + 1));
     star.gameObject().Get<Image>()->sprite = "star";
   }
-  overlay::Press(s, card, "reviewNotNow", Tr("review.notNow"), {0, -170}, {340, 90}, Color::FromBytes(120, 144, 156), target,
+  overlay::Press(s, card, "reviewNotNow", Tr("review.notNow"), {0, -180}, {380, 120}, Color::FromBytes(120, 144, 156), target,
                  "NotNow");
   s.EndBuild();
   root_ = Handle<GameObject>(root);

@@ -35,7 +35,7 @@ class ShareSheetOverlay : public Component {
   }
 };
 
-const Color kCard = Color::FromBytes(38, 50, 92, 245);
+const Color kCard = Color::FromBytes(38, 50, 92);  // opaque: the game behind must not show through
 const Color kFace = Color::FromBytes(79, 195, 247);
 
 }  // namespace
@@ -102,7 +102,7 @@ void DesktopShare::Open() {
   s.BeginBuild();
   GameObject& root = overlay::Root(s, "shareSheetOverlay");
   overlay::Backdrop(s, root, "shareSheetBack", Color{0, 0, 0, 0.55f});
-  GameObject& card = overlay::Box(s, root, "shareSheetCard", {0, -560}, {1000, 760}, kCard).gameObject();
+  GameObject& card = overlay::Box(s, root, "shareSheetCard", {0, -520}, {1000, 820}, kCard).gameObject();
   overlay::Caption(s, card, "shareSheetTitle", Tr("share.title", {request_.subject}), {0, 300}, 64);
   overlay::Caption(s, card, "shareSheetText", request_.text, {0, 215}, 36, Color{1, 1, 1, 0.85f});
   overlay::Caption(s, card, "shareSheetUrl", request_.url, {0, 160}, 26, Color{1, 1, 1, 0.6f});
@@ -111,11 +111,28 @@ void DesktopShare::Open() {
   overlay::Press(s, card, "shareCopyLink", Tr("share.copyLink"), {0, 50}, {820, 120}, kFace, target, "CopyLink");
   overlay::Press(s, card, "shareOpenPicture", Tr("share.openPicture"), {0, -90}, {820, 120}, kFace, target, "OpenPicture");
   overlay::Press(s, card, "shareSavePicture", Tr("share.savePicture"), {0, -230}, {820, 120}, kFace, target, "SavePicture");
-  overlay::Press(s, card, "shareClose", Tr("share.close"), {0, -340}, {360, 80}, Color::FromBytes(120, 144, 156), target, "Close");
+  overlay::Press(s, card, "shareClose", Tr("share.close"), {0, -350}, {420, 120}, Color::FromBytes(120, 144, 156), target, "Close");
   s.EndBuild();
   root_ = Handle<GameObject>(root);
   open_ = true;
 }
+
+namespace {
+// Where the saved picture went, or that it did not, for a few seconds over the game.
+void ShowSaveNotice(const std::string& saved) {
+  Scene* scene = Engine::Get().scene();
+  if (!scene) return;
+  Scene& s = *scene;
+  s.BeginBuild();
+  GameObject& root = overlay::Root(s, "shareSaveNotice");
+  Image& card = overlay::Box(s, root, "shareSaveCard", {0, -700}, {1000, 170}, kCard);
+  Text& text = overlay::Caption(s, card.gameObject(), "shareSaveText",
+                                saved.empty() ? Tr("share.saveFailed") : Tr("share.savedTo", {saved}), {0, 0}, 34);
+  text.size = {960, 150};
+  s.EndBuild();
+  s.Destroy(root, 3);
+}
+}  // namespace
 
 void DesktopShare::Finish(const std::string& result, const std::string& targetName) {
   if (GameObject* o = root_.get()) o->scene().Destroy(*o);
@@ -162,6 +179,7 @@ void DesktopShare::Poll(double) {
       const std::string saved = SaveCopy(request_.file, folder);
       if (!saved.empty()) Logf("share: saved the picture as {}", saved);
       Finish(saved.empty() ? "NotShared" : "Shared", "pictures");
+      ShowSaveNotice(saved);
       return;
     }
   }

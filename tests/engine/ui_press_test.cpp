@@ -16,9 +16,10 @@ namespace {
 class Counter : public Component {
   VT_COMPONENT(Counter)
  public:
-  int clicks = 0;
+  int clicks = 0, refusals = 0;
   void Describe(Fields& f) override {
     f.Op("Hit", [this] { ++clicks; });
+    f.Op("No", [this] { ++refusals; });
   }
 };
 
@@ -40,6 +41,11 @@ TEST(ButtonPress, OnlyAPressBegunOnTheShownButtonClicksIt) {
     std::function<void()> before;  // before the first frame
     std::vector<std::function<void()>> frames;  // one action per frame
     int clicks;
+    int refusals = 0;
+  };
+  auto refusing = [] {
+    gButton->interactable = false;
+    gButton->refusedOperation = "No";
   };
   const Case cases[] = {
       {"a tap on the shown button", {}, {[&] { down(on); }, [&] { up(on); }}, 1},
@@ -58,6 +64,11 @@ TEST(ButtonPress, OnlyAPressBegunOnTheShownButtonClicksIt) {
        {[&] { down(on); }, [] { gButton->gameObject().localScale = glm::vec3(1); }, [&] { up(on); }}, 0},
       {"a tap on a button grown to a fifth of its size", [] { gButton->gameObject().localScale = glm::vec3(0.2f); },
        {[&] { down(on); }, [&] { up(on); }}, 1},
+      {"a tap on a switched-off button is refused, not clicked", refusing, {[&] { down(on); }, [&] { up(on); }}, 0, 1},
+      {"a switched-off button without a refusal answers nothing", [] { gButton->interactable = false; },
+       {[&] { down(on); }, [&] { up(on); }}, 0, 0},
+      {"a slide onto a switched-off button is not refused", refusing,
+       {[&] { down(beside); }, [&] { move(on); }, [&] { up(on); }}, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,6 +90,7 @@ TEST(ButtonPress, OnlyAPressBegunOnTheShownButtonClicksIt) {
     }
     e.Frame();
     EXPECT_EQ(gCounter->clicks, c.clicks);
+    EXPECT_EQ(gCounter->refusals, c.refusals);
   }
   e.uiDispatch = dispatch;
   e.UnloadScene();
