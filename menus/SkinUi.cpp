@@ -1,6 +1,7 @@
 #include "menus/SkinUi.h"
 
 #include "menus/Refusal.h"
+#include "platform/engine/scene.h"
 
 #include "core/CanvasController.h"
 #include "core/SoundManager.h"
@@ -36,7 +37,10 @@ void SkinUi::Refresh() {
   if (Image* i = skinImage.get()) i->sprite = skin.image;
   if (Image* b = borde.get()) b->color = colorBase;
   CheckIfUnlocked();
+  MarkEquipped();
 }
+
+void SkinUi::MarkEquipped() { Show(equipped, !skin.id.empty() && Prefs().GetString("currentSkin") == skin.id); }
 
 bool SkinUi::CheckIfUnlocked() {
   if (Prefs().HasKey(skin.id)) {
@@ -88,11 +92,13 @@ void SkinUi::Click() {
     ShakeRefused(gameObject());
   }
   Refresh();
+  // The badge moves with the equipped skin: every cell of the shop looks again.
+  for (SkinUi* cell : scene().All<SkinUi>()) cell->MarkEquipped();
 }
 
 void SkinUi::Describe(Fields& f) {
   f("borde", borde)("colorBase", colorBase)("colorOwned", colorOwned)("skinImage", skinImage)("block", block);
-  f("price", price)("priceText", priceText)("bloqued", bloqued)("skin", skin);
+  f("price", price)("priceText", priceText)("equipped", equipped)("bloqued", bloqued)("skin", skin);
   f.Op("SetSkin", this, &SkinUi::SetSkin);
   f.Op("Refresh", [this] { Refresh(); });
   f.Op("Click", [this] { Click(); });

@@ -18,6 +18,7 @@ class SkinUi : public Component {
   Handle<GameObject> block;
   Handle<GameObject> price;
   Handle<Text> priceText;
+  Handle<GameObject> equipped;  // the "equipped" badge, shown on the skin the player wears
   bool bloqued = true;
   Skin skin;
 
@@ -32,6 +33,7 @@ class SkinUi : public Component {
 
  private:
   bool CheckIfUnlocked();
+  void MarkEquipped();
   void Equip();
 };
 

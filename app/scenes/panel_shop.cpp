@@ -47,6 +47,10 @@ SkinUi& Cell(Scene& s, GameObject& page, int index) {
   GameObject& priceText = ui::Label(s, price, "priceText", "0K", {22, 0}, 46, Font::Numbers, look::kCoin);
   priceText.Get<Text>()->size = {120, 64};
 
+  GameObject& worn = ui::Panel(s, cell, "equipped", {0, -112}, {230, 70}, look::kGrass);
+  ui::Label(s, worn, "equippedText", Tr("shop.equipped"), {0, 2}, 40, Font::Title).Get<Text>()->size = {220, 64};
+  worn.SetActive(false);
+  skinUi.equipped = Handle<GameObject>(worn);
   skinUi.borde = Handle<Image>(cell.Get<Image>());
   skinUi.colorBase = look::kCardLight;
   skinUi.colorOwned = look::kGrass;
