@@ -24,7 +24,7 @@ install(TARGETS vortank-service RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMP
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/skins/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vortank-service/skins
         COMPONENT service)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VT_DIST}/vortank-service.conf
-             ${VT_DIST}/vortank-service.service)
+             ${VT_DIST}/vortank-service.service ${VT_DIST}/vortank-service.logrotate)
 install(CODE "set(VT_DIST \"${VT_DIST}\")\nset(VT_GEN \"${VT_GEN}\")" COMPONENT service)
 install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/install_service_files.cmake COMPONENT service)
 
@@ -66,10 +66,11 @@ round, and spend the coins you win on upgrades and skins.")
 set(CPACK_DEBIAN_SERVICE_PACKAGE_NAME vortank-service)
 set(CPACK_DEBIAN_SERVICE_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_SERVICE_PACKAGE_DEPENDS "init-system-helpers (>= 1.52)")
+set(CPACK_DEBIAN_SERVICE_PACKAGE_SUGGESTS "logrotate, sqlite3, postgresql-client")
 set(CPACK_COMPONENT_SERVICE_DESCRIPTION "web service of the Vortank game
 Hands out opponent names and keeps the players' ranking, in SQLite
 or PostgreSQL, under systemd with a dynamic user.")
-file(WRITE ${VT_GEN}/conffiles "/etc/vortank/service.conf\n")
+file(WRITE ${VT_GEN}/conffiles "/etc/vortank/service.conf\n/etc/logrotate.d/vortank-service\n")
 foreach(script postinst prerm postrm)
   configure_file(${VT_DIST}/deb/service-${script} ${VT_GEN}/deb/${script} COPYONLY)
 endforeach()

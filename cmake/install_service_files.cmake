@@ -14,5 +14,6 @@ foreach(file vortank-service.conf vortank-service.service)
   file(WRITE ${VT_GEN}/installed/${file} "${text}")
 endforeach()
 file(INSTALL DESTINATION ${etc}/vortank TYPE FILE RENAME service.conf FILES ${VT_GEN}/installed/vortank-service.conf)
+file(INSTALL DESTINATION ${etc}/logrotate.d TYPE FILE RENAME vortank-service FILES ${VT_DIST}/vortank-service.logrotate)
 file(INSTALL DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/systemd/system TYPE FILE
      FILES ${VT_GEN}/installed/vortank-service.service)

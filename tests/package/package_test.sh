@@ -41,12 +41,15 @@ for size in 16 24 32 48 64 128 256 512; do
   grep -qxF "./usr/share/icons/hicolor/${size}x${size}/apps/com.vortank.game.png" game.files || fail "no ${size} px icon"
 done
 for f in ./usr/bin/vortank-service ./etc/vortank/service.conf ./usr/lib/systemd/system/vortank-service.service \
+         ./etc/logrotate.d/vortank-service \
          ./usr/share/vortank-service/skins/00_base.json; do
   grep -qxF "$f" service.files || fail "the service's package lacks $f"
 done
 mkdir control
 dpkg-deb -e "$SERVICE" control
-grep -qxF /etc/vortank/service.conf control/conffiles || fail "the service's config is not a conffile"
+for f in /etc/vortank/service.conf /etc/logrotate.d/vortank-service; do
+  grep -qxF "$f" control/conffiles || fail "$f is not a conffile"
+done
 # The unit's DynamicUser and StateDirectory make the user and the folder.
 if grep -Eq "useradd|adduser|mkdir|chown" control/postinst; then fail "postinst makes what the unit gives"; fi
 
