@@ -31,22 +31,34 @@ struct Connections::Entry {
   sockaddr_storage peer{};
   socklen_t peerSize = 0;
   size_t slot = 0;
+  const void* worker = nullptr;
   bool shut = false;  // under mutex_
   std::atomic<int> state{kWaiting};
   std::atomic<int64_t> since{0};      // waiting since, or the request's first byte
   std::atomic<uint64_t> baseline{0};  // bytes the library had read when the last answer went out
 };
 
-Connections::Connections(size_t cap, std::chrono::milliseconds requestBound)
-    : cap_(cap), reserve_(std::max<size_t>(1, cap / 16)), bound_(requestBound) {}
+Connections::Connections(size_t cap, size_t workers, std::chrono::milliseconds requestBound)
+    : cap_(cap),
+      reserve_(std::max<size_t>(1, cap / 16)),
+      share_(std::max<size_t>(1, cap / std::max<size_t>(1, workers))),
+      shareReserve_(std::max<size_t>(1, share_ / 16)),
+      bound_(requestBound) {}
+
+size_t& Connections::LiveOn(const void* worker) {
+  for (auto& [w, n] : liveOn_)
+    if (w == worker) return n;
+  return liveOn_.emplace_back(worker, 0).second;
+}
 
 Connections::~Connections() {
   for (Entry* e : entries_) delete e;
 }
 
-Connections::Entry* Connections::Opened(int fd, const sockaddr* peer, socklen_t peerSize) {
+Connections::Entry* Connections::Opened(int fd, const sockaddr* peer, socklen_t peerSize, const void* worker) {
   auto* e = new Entry;
   e->fd = fd;
+  e->worker = worker;
   if (peer && peerSize <= sizeof e->peer) {
     std::memcpy(&e->peer, peer, peerSize);
     e->peerSize = peerSize;
@@ -55,13 +67,15 @@ Connections::Entry* Connections::Opened(int fd, const sockaddr* peer, socklen_t 
   std::lock_guard lock(mutex_);
   e->slot = entries_.size();
   entries_.push_back(e);
-  ++live_;
-  if (live_ + reserve_ <= cap_) return e;
+  // Counted as the library counts them, closing ones too until it has closed them: a
+  // worker at its share turns new connections away even when others have room.
+  bool workerFull = ++LiveOn(worker) + shareReserve_ > share_;
+  if (entries_.size() + reserve_ <= cap_ && !workerFull) return e;
   // Make room: the oldest request still arriving, else the longest-idle connection;
   // never one being answered.
   Entry* victim = nullptr;
   for (Entry* c : entries_) {
-    if (c == e || c->shut || c->state == kAnswering) continue;
+    if (c == e || c->shut || c->state == kAnswering || (workerFull && c->worker != worker)) continue;
     auto rank = [](Entry* x) { return std::pair(x->state.load() == kArriving ? 0 : 1, x->since.load()); };
     if (!victim || rank(c) < rank(victim)) victim = c;
   }
@@ -74,7 +88,7 @@ Connections::Entry* Connections::Opened(int fd, const sockaddr* peer, socklen_t 
 
 void Connections::Closed(Entry* e) {
   std::lock_guard lock(mutex_);
-  if (!e->shut) --live_;
+  --LiveOn(e->worker);
   Entry* last = entries_.back();
   entries_[e->slot] = last;
   last->slot = e->slot;
@@ -120,7 +134,6 @@ void Connections::Shut(Entry& e) {
               std::memcmp(&peer, &e.peer, size) == 0;
   if (same) shutdown(e.fd, SHUT_RDWR);
   e.shut = true;
-  --live_;
 }
 
 void Connections::Sweep() {

@@ -24,15 +24,17 @@ class Connections {
   using Clock = std::chrono::steady_clock;
   struct Entry;
 
-  // `cap` is the connection limit; past `cap` less a reserve, the oldest unfinished
-  // request makes room for each new connection.
-  Connections(size_t cap, std::chrono::milliseconds requestBound);
+  // `cap` is the connection limit, shared evenly by the library's `workers` threads;
+  // past `cap` (or a worker's share) less a reserve, the oldest unfinished request makes
+  // room for each new connection.
+  Connections(size_t cap, size_t workers, std::chrono::milliseconds requestBound);
   ~Connections();
   Connections(const Connections&) = delete;
   Connections& operator=(const Connections&) = delete;
 
   // The library's callbacks, each on the connection's own worker thread.
-  Entry* Opened(int fd, const sockaddr* peer, socklen_t peerSize);
+  // `worker` names the library thread that took the connection.
+  Entry* Opened(int fd, const sockaddr* peer, socklen_t peerSize, const void* worker);
   void Closed(Entry* e);
   void LineArrived(Entry* e);    // the request line is in
   void HeadersArrived(Entry* e); // the whole request is in: it is being answered
@@ -49,12 +51,13 @@ class Connections {
  private:
   bool Started(Entry& e);
   void Shut(Entry& e);
+  size_t& LiveOn(const void* worker);
 
-  const size_t cap_, reserve_;
+  const size_t cap_, reserve_, share_, shareReserve_;
   const std::chrono::milliseconds bound_;
   std::mutex mutex_;
   std::vector<Entry*> entries_;
-  size_t live_ = 0;  // entries not shut
+  std::vector<std::pair<const void*, size_t>> liveOn_;  // entries per worker, shut or not
   uint64_t timedOut_ = 0, evicted_ = 0;
   int64_t lastReport_ = 0;
 };

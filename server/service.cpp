@@ -166,7 +166,8 @@ void OnConnection(void* cls, MHD_Connection* c, void** context, MHD_ConnectionNo
     auto peer = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     const sockaddr* addr = peer ? peer->client_addr : nullptr;
     socklen_t size = !addr ? 0 : addr->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
-    *context = fd ? tracker.Opened(fd->connect_fd, addr, size) : nullptr;
+    auto worker = MHD_get_connection_info(c, MHD_CONNECTION_INFO_DAEMON);
+    *context = fd ? tracker.Opened(fd->connect_fd, addr, size, worker ? worker->daemon : nullptr) : nullptr;
   } else if (*context) {
     tracker.Closed(static_cast<Connections::Entry*>(*context));
     *context = nullptr;
@@ -373,7 +374,7 @@ bool Service::Start() {
     return false;
   }
   unsigned threads = options_.threads ? options_.threads : std::max(1u, std::thread::hardware_concurrency());
-  connections_ = std::make_unique<Connections>(options_.maxConnections,
+  connections_ = std::make_unique<Connections>(options_.maxConnections, threads,
                                                std::chrono::seconds(options_.requestTimeoutSeconds));
   draining_ = false;
   daemon_ = MHD_start_daemon(

@@ -593,7 +593,10 @@ TEST(SlowClients, ADripFromManyAddressesLeavesRoomForEveryoneElse) {
       double took = 0;
       auto reply = GetFrom("127.0.0.100", local.Port(), "/Vortank/ranking.php?userId=a", 1000, took);
       ++probes;
-      if (reply.status != 200 || took > 1.0) ++unanswered;
+      if (reply.status != 200 || took > 1.0) {
+        ++unanswered;
+        std::printf("clean request: status %d after %.3f s\n", reply.status, took);
+      }
       slowest = std::max(slowest, took);
       std::this_thread::sleep_for(100ms);
     }

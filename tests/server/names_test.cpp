@@ -148,7 +148,8 @@ TEST(PlayersCsv, AStrayQuoteOrAnOversizedFieldSpoilsOnlyItsOwnRow) {
 
 TEST(PlayersCsv, ANulByteMeansTheInputIsNotCsv) {
   log::SetTerminal(false);
-  std::stringstream csv(std::string("id,name,points,skin\na1,Ann,5,base\n\0\0\0\0", 41));
+  using namespace std::string_literals;
+  std::stringstream csv("id,name,points,skin\na1,Ann,5,base\n\0\0\0\0"s);
   size_t skipped = 0;
   bool notCsv = false;
   EXPECT_TRUE(ReadPlayersCsv(csv, {"base"}, &skipped, &notCsv).empty()) << "nothing of a binary file is kept";
