@@ -92,7 +92,9 @@ bool Desktop::Open(const DesktopOptions& options, std::string& error) {
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
   window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowedW_,
-                             windowedH_, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                             windowedH_,
+                             // Shown with its first frame, not as an empty window before it.
+                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!window_) {
     Fail(std::string("no OpenGL window can be made (") + SDL_GetError() + ")", error);
     return false;
@@ -283,6 +285,10 @@ bool Desktop::Step(double realDelta) {
     glClear(GL_COLOR_BUFFER_BIT);
   }
   SDL_GL_SwapWindow(window_);
+  if (!shown_) {
+    SDL_ShowWindow(window_);
+    shown_ = true;
+  }
   return !closing_;
 }
 

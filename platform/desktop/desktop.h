@@ -90,6 +90,7 @@ class Desktop {
   void* context_ = nullptr;
   std::unique_ptr<GlRenderer> renderer_;
   bool fullscreen_ = false, vsync_ = false, background_ = false, closing_ = false;
+  bool shown_ = false;
   bool sdlStarted_ = false, slept_ = false;
   int windowedW_ = 540, windowedH_ = 960;
 };
