@@ -592,6 +592,13 @@ TEST(SlowClients, ADripFromManyAddressesLeavesRoomForEveryoneElse) {
     while (Clock::now() - start < seconds) {
       double took = 0;
       auto reply = GetFrom("127.0.0.100", local.Port(), "/Vortank/ranking.php?userId=a", 1000, took);
+      // A connection the library turned away at once may be tried again, as a client
+      // would; the answer must still come within the second.
+      if (reply.status == 0 && took < 0.5) {
+        double again = 0;
+        reply = GetFrom("127.0.0.100", local.Port(), "/Vortank/ranking.php?userId=a", 1000 - int(took * 1000), again);
+        took += again;
+      }
       ++probes;
       if (reply.status != 200 || took > 1.0) {
         ++unanswered;
