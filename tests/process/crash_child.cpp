@@ -14,7 +14,9 @@ namespace {
 
 // The faults are real ones, kept away from the sanitizers, which would report them first.
 __attribute__((noinline, no_sanitize("address", "undefined"))) void WriteThroughBadPointer() {
-  *reinterpret_cast<volatile int*>(std::uintptr_t{16}) = 1;
+  // The address goes through a volatile, so g++ at -O3 cannot prove it out of bounds.
+  volatile std::uintptr_t address = 16;
+  *reinterpret_cast<volatile int*>(address) = 1;
 }
 
 __attribute__((noinline, no_sanitize("undefined"))) int DivideByZero(int zero) {
