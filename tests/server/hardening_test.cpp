@@ -70,7 +70,11 @@ class ThrowawayCluster {
                       "data" / "postmaster.pid");
     pid >> postmaster_;
   }
-  ~ThrowawayCluster() {
+  ~ThrowawayCluster() { Stop(); }
+  // Before the test removes its folder: the stop reads the cluster's path from it.
+  void Stop() {
+    if (stopped_) return;
+    stopped_ = true;
     Signal(SIGCONT);
     std::string cmd = std::string(VT_SOURCE_DIR) + "/scripts/service-db stop " + state_.string() + " >/dev/null 2>&1";
     (void)!std::system(cmd.c_str());
@@ -99,6 +103,7 @@ class ThrowawayCluster {
   fs::path state_;
   std::string conninfo_, why_;
   pid_t postmaster_ = 0;
+  bool stopped_ = false;
 };
 
 // The service binary in a child process, its log in a file.
@@ -347,6 +352,7 @@ TEST(HungDatabase, ReadinessLapsesWhileTheGamesAnswersKeepComing) {
   while (Get(port, "/readyz", 1000).status != 200 && Clock::now() - thawed < 20s) std::this_thread::sleep_for(100ms);
   EXPECT_EQ(Get(port, "/readyz").status, 200) << "ready again once the database answers";
   service.Stop();
+  pg.Stop();
   fs::remove_all(dir);
 }
 
