@@ -14,28 +14,18 @@
 #include "server/board.h"
 #include "server/service.h"
 #include "server/skins.h"
+#include "tests/server/http_client.h"
 
 namespace vt::server {
 namespace {
 namespace fs = std::filesystem;
+using testing::ReadAll;
+using testing::Count;
 
 std::string Chromium() {
   for (const char* c : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
     if (access(c, X_OK) == 0) return c;
   return "";
-}
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 class Browser : public ::testing::Test {

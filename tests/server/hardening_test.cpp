@@ -30,6 +30,7 @@ namespace vt::server {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadAll;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
@@ -42,13 +43,6 @@ fs::path TempDir(const std::string& name) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
-}
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }

@@ -2,6 +2,9 @@
 // A bare loopback HTTP/1.1 client for the service's tests: sends exactly the bytes given,
 // so malformed requests reach the server as written.
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace vt::server::testing {
@@ -20,5 +23,20 @@ HttpReply Get(uint16_t port, const std::string& target, int timeoutMs = 30000);
 int Connect(uint16_t port, int timeoutMs = 30000);
 // Splits what a server sent into status, head and body (status 0 when it is no reply).
 HttpReply ParseReply(const std::string& all);
+
+// A whole file as text; empty when it cannot be read.
+inline std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// How many times `what` occurs in `text`, overlaps included.
+inline size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 }  // namespace vt::server::testing

@@ -26,21 +26,10 @@
 namespace vt::server {
 namespace {
 namespace fs = std::filesystem;
+using testing::ReadAll;
+using testing::Count;
 using testing::Get;
 using testing::SendRaw;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 std::string Header(const testing::HttpReply& r, const std::string& name) {
   std::regex re("(^|\r\n)" + name + ": ([^\r\n]*)", std::regex::icase);
