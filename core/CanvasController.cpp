@@ -29,6 +29,9 @@ void ShowObject(const Handle<GameObject>& o, bool on) {
 
 void CanvasController::FirstRunInitialisation() {
   PrefStore& p = Prefs();
+  // One transaction: a kill halfway would store gamesPlayed without the options after it,
+  // and the missing ones would read 0 (sound and vibration off) for good.
+  PrefScope scope(p);
   if (!p.HasKey(PP_GAMES_PLAYED)) {
     p.SetInt(PP_CURRENT_EXP, 0);
     p.SetInt(PP_RANDOM_NAME, -1);

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <memory>
 
 #include "core/CanvasController.h"
 #include "menus/SkinsManager.h"
 #include "platform/prefs/prefs.h"
 #include "tests/engine/engine_test_util.h"
+#include "tests/prefs/write_log.h"
 
 namespace vt {
 namespace {
@@ -21,8 +24,9 @@ struct Profile {
 // A scene with the skin catalogue, the screen controller and its three displays; `before`
 // fills the store before the controller's creation step runs. No player skin manager, so
 // the stored currentSkin reaches the controller as it was written.
-Profile StartProfile(const std::function<void(PrefStore&)>& before = {}) {
-  SetPrefs(MakeMemoryStore());
+Profile StartProfile(const std::function<void(PrefStore&)>& before = {},
+                     std::unique_ptr<PrefStore> store = MakeMemoryStore()) {
+  SetPrefs(std::move(store));
   if (before) before(Prefs());
   static Profile p;
   test::StartScene([](Scene& s) {
@@ -56,6 +60,29 @@ TEST(FirstRun, FreshInstallWritesTheTwentyFourDefaults) {
     have[e.key] = e.intValue;
   }
   EXPECT_EQ(have, want);
+}
+
+// A kill halfway through the first start must leave all of a block's defaults or none:
+// gamesPlayed stored without optionSound would read as sound off from then on.
+TEST(FirstRun, EachStartWritesItsDefaultsInOneTransaction) {
+  const std::function<void(PrefStore&)> befores[] = {
+      {},
+      [](PrefStore& p) { p.SetInt("gamesPlayed", 3); },
+      [](PrefStore& p) { p.SetInt("playerLevel", 2); },
+  };
+  for (const auto& before : befores) {
+    auto owned = std::make_unique<WriteLog>();
+    WriteLog& store = *owned;
+    StartProfile(
+        [&](PrefStore& p) {
+          if (before) before(p);
+          store.writes.clear();
+        },
+        std::move(owned));
+    ASSERT_FALSE(store.writes.empty());
+    for (const auto& w : store.writes) EXPECT_EQ(w.scope, store.writes.front().scope) << w.key;
+    EXPECT_NE(store.writes.front().scope, 0) << "written outside a transaction";
+  }
 }
 
 TEST(FirstRun, BlocksAreKeyedOnTheirOwnMarkers) {
