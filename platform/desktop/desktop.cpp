@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/files.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/ui.h"
@@ -29,6 +29,24 @@ std::string StatePath(const std::string& dir) {
 }
 
 }  // namespace
+
+WindowState LoadWindowState(const std::string& stateDir, WindowState defaults) {
+  if (stateDir.empty()) return defaults;
+  const std::string path = StatePath(stateDir);
+  std::string text;
+  if (!ReadRegularFile(path, text, "desktop", "the default window")) return defaults;
+  try {
+    const auto j = nlohmann::json::parse(text);
+    WindowState s;
+    s.width = std::clamp(j.value("width", defaults.width), 180, 8192);
+    s.height = std::clamp(j.value("height", defaults.height), 320, 8192);
+    s.fullscreen = j.value("fullscreen", defaults.fullscreen);
+    return s;
+  } catch (const std::exception& e) {
+    Logf("desktop: {} is malformed ({}); using the default window", path, e.what());
+    return defaults;
+  }
+}
 
 void DesktopSystem::OpenUrl(const std::string& url) {
   if (SDL_OpenURL(url.c_str()) != 0) Logf("system: cannot open {}: {}", url, SDL_GetError());
@@ -53,20 +71,10 @@ bool Desktop::Open(const DesktopOptions& options, std::string& error) {
   options_ = options;
   windowedW_ = options.width;
   windowedH_ = options.height;
-  bool fullscreen = options.fullscreen;
-  if (!options.stateDir.empty()) {
-    std::ifstream in(StatePath(options.stateDir));
-    if (in) {
-      try {
-        const auto j = nlohmann::json::parse(in);
-        windowedW_ = std::clamp(j.value("width", windowedW_), 180, 8192);
-        windowedH_ = std::clamp(j.value("height", windowedH_), 320, 8192);
-        fullscreen = j.value("fullscreen", fullscreen);
-      } catch (const std::exception& e) {
-        Logf("desktop: {} is malformed ({}); using the default window", StatePath(options.stateDir), e.what());
-      }
-    }
-  }
+  const WindowState state = LoadWindowState(options.stateDir, {windowedW_, windowedH_, options.fullscreen});
+  windowedW_ = state.width;
+  windowedH_ = state.height;
+  bool fullscreen = state.fullscreen;
 
   // Each device reports once: no touches made up from the mouse (a phone's default).
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -151,9 +159,7 @@ void Desktop::Close() {
 void Desktop::SaveWindowState() const {
   if (options_.stateDir.empty()) return;
   const nlohmann::json j{{"width", windowedW_}, {"height", windowedH_}, {"fullscreen", fullscreen_}};
-  std::ofstream out(StatePath(options_.stateDir));
-  out << j.dump(2) << "\n";
-  if (!out) Logf("desktop: cannot write {}", StatePath(options_.stateDir));
+  WriteFileReplacing(StatePath(options_.stateDir), j.dump(2) + "\n", "desktop");
 }
 
 void Desktop::SetFullscreen(bool on) {

@@ -44,6 +44,14 @@ struct DesktopOptions {
   std::string iconPath;           // a PNG for the title bar and task switcher; "" for none
 };
 
+// The remembered window size and fullscreen flag from window.json in `stateDir`; the
+// defaults when there is none or it cannot be used (one log line says why).
+struct WindowState {
+  int width = 540, height = 960;
+  bool fullscreen = false;
+};
+WindowState LoadWindowState(const std::string& stateDir, WindowState defaults);
+
 class Desktop {
  public:
   Desktop();

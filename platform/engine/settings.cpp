@@ -1,17 +1,12 @@
 #include "platform/engine/settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/files.h"
 #include "platform/engine/log.h"
 
 namespace vt {
@@ -114,42 +109,11 @@ void Read(const nlohmann::json& j, const char* key, T& into, const std::string& 
   }
 }
 
-// The file's text, read only when it is a regular file: opening a FIFO for reading would
-// wait for a writer, a device may never end. Opened without blocking and checked on the
-// open descriptor, so nothing can be swapped in between. False when there is nothing to use.
-bool ReadRegularFile(const std::string& path, std::string& text) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) Logf("settings: cannot open {} ({}); using the defaults", path, std::strerror(errno));
-    return false;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    Logf("settings: {} is not a regular file; using the defaults", path);
-    close(fd);
-    return false;
-  }
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n > 0) {
-      text.append(buf, static_cast<size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      Logf("settings: cannot read {} ({}); using the defaults", path, std::strerror(errno));
-      close(fd);
-      return false;
-    }
-  }
-  close(fd);
-  return true;
-}
 }  // namespace
 
 Settings LoadSettings(const std::string& path) {
   Settings s;
-  if (std::string text; ReadRegularFile(path, text)) {
+  if (std::string text; ReadRegularFile(path, text, "settings", "the defaults")) {
     try {
       nlohmann::json j = nlohmann::json::parse(text);
       if (!j.is_object()) throw std::runtime_error("not a JSON object");

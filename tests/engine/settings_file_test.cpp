@@ -13,25 +13,19 @@
 
 #include "platform/engine/log.h"
 #include "platform/engine/settings.h"
+#include "tests/engine/file_at_path_fixture.h"
 
 namespace vt {
 namespace {
 
 namespace fs = std::filesystem;
 
-class SettingsFile : public ::testing::Test {
+class SettingsFile : public test::FileAtPath {
  protected:
+  SettingsFile() : FileAtPath("settings.json") {}
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vt-settings-XXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
-    path_ = (dir_ / "settings.json").string();
+    FileAtPath::SetUp();
     unsetenv("VORTANK_SERVICE_URL");
-    log::SetTerminal(false);
-    log::ClearRecorded();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 
   // LoadSettings on another thread, so a read that blocks fails the test instead of
@@ -42,15 +36,6 @@ class SettingsFile : public ::testing::Test {
     if (!inTime) unblock();
     return load.get();
   }
-
-  bool Logged(std::string_view text) const {
-    for (const std::string& line : log::Recorded())
-      if (line.find(text) != std::string::npos && line.find(path_) != std::string::npos) return true;
-    return false;
-  }
-
-  fs::path dir_;
-  std::string path_;
 };
 
 TEST_F(SettingsFile, AFifoIsNotReadAndTheStartGoesOn) {
