@@ -10,8 +10,15 @@
 namespace vt {
 namespace {
 
-TEST(DuelTuning, BadFieldsKeepTheirDefaultsWithOneLineEach) {
+// The lines are read from the recorder, which an in-process simulate run turns off.
+void RecordLog() {
   log::SetTerminal(false);
+  log::SetRecording(true);
+  log::ClearRecorded();
+}
+
+TEST(DuelTuning, BadFieldsKeepTheirDefaultsWithOneLineEach) {
+  RecordLog();
   struct Case {
     const char* name;
     const char* json;
@@ -45,8 +52,7 @@ TEST(DuelTuning, GoodFieldsAreRead) {
 }
 
 TEST(DuelTuning, MissingFileIsALogLineAndTheDefaults) {
-  log::SetTerminal(false);
-  log::ClearRecorded();
+  RecordLog();
   const auto dir = std::filesystem::temp_directory_path() / "vt_duel_tuning_empty";
   std::filesystem::create_directories(dir);
   const char* old = std::getenv("VT_ASSETS_DIR");
