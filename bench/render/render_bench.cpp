@@ -52,12 +52,12 @@ void BM_DuelRender(benchmark::State& state) {
 }
 BENCHMARK(BM_DuelRender)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// The same without multisampling, to show what the 4x resolve costs on this driver.
-void BM_DuelRenderNoMsaa(benchmark::State& state) {
+// The renderer alone at each quality, to show what each costs on this driver.
+void BM_DuelRenderQuality(benchmark::State& state, const char* quality) {
   OpenDesktop();
   vt::GlRenderer renderer;
   vt::RendererOptions options;
-  options.samples = 0;
+  options.quality = quality;
   std::string error;
   if (!renderer.Init(options, error)) return state.SkipWithError(error.c_str());
   vt::Scene& scene = *vt::Engine::Get().scene();
@@ -66,7 +66,8 @@ void BM_DuelRenderNoMsaa(benchmark::State& state) {
     glFinish();
   }
 }
-BENCHMARK(BM_DuelRenderNoMsaa)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_DuelRenderQuality, low, "low")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_DuelRenderQuality, high, "high")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 

@@ -76,6 +76,7 @@ void ApplyEnv(Settings& s) {
   opt("VORTANK_PLAYER_ID", s.playerId);
   str("VORTANK_LANGUAGE", s.language);
   str("VORTANK_RENDERER", s.renderer);
+  str("VORTANK_QUALITY", s.quality);
   flag("VORTANK_REDUCE_MOTION", s.reduceMotion);
   flag("VORTANK_HIGH_CONTRAST", s.highContrast);
   if (const char* v = std::getenv("VORTANK_TEXT_SCALE"); v && *v) {
@@ -91,6 +92,10 @@ void Check(Settings& s) {
   if (s.renderer != "gl33" && s.renderer != "gles3") {
     Logf("settings: renderer \"{}\" is neither gl33 nor gles3; using gl33", s.renderer);
     s.renderer = "gl33";
+  }
+  if (s.quality != "auto" && s.quality != "low" && s.quality != "high") {
+    Logf("settings: quality \"{}\" is none of auto, low, high; using auto", s.quality);
+    s.quality = "auto";
   }
   if (!(s.textScale >= kMinTextScale && s.textScale <= kMaxTextScale)) {
     const double k = std::isnan(s.textScale) ? kMinTextScale : std::clamp(s.textScale, kMinTextScale, kMaxTextScale);
@@ -127,6 +132,7 @@ Settings LoadSettings(const std::string& path) {
       Read(j, "adsVideoSeconds", s.adsVideoSeconds, path);
       Read(j, "language", s.language, path);
       Read(j, "renderer", s.renderer, path);
+      Read(j, "quality", s.quality, path);
       Read(j, "reduceMotion", s.reduceMotion, path);
       Read(j, "highContrast", s.highContrast, path);
       Read(j, "textScale", s.textScale, path);

@@ -8,7 +8,7 @@
 // Settings come from settings.json in the config folder, then environment variables
 // (VORTANK_SERVICE_URL, VORTANK_STORE_URL, VORTANK_MAKER_URL, VORTANK_ADS_GAME_ID,
 // VORTANK_ADS_TEST_MODE, VORTANK_ADS_FAIL_LOADS, VORTANK_PLAYER_NAME, VORTANK_PLAYER_ID,
-// VORTANK_LANGUAGE, VORTANK_RENDERER, VORTANK_REDUCE_MOTION, VORTANK_TEXT_SCALE,
+// VORTANK_LANGUAGE, VORTANK_RENDERER, VORTANK_QUALITY, VORTANK_REDUCE_MOTION, VORTANK_TEXT_SCALE,
 // VORTANK_HIGH_CONTRAST),
 // then command-line options. A malformed file is a log line and the defaults.
 #include <optional>
@@ -39,6 +39,10 @@ struct Settings {
   std::optional<std::string> playerId;
   std::string language;             // "" for the locale's (see strings.h)
   std::string renderer = "gl33";    // "gl33", or "gles3": OpenGL ES 3.0 through the same renderer
+  // The frame's anti-aliasing and shadow: "high" (4x multisampling, a soft shadow), "low"
+  // (an edge-blending pass, a smaller shadow map with one filtered tap) or "auto" (low on
+  // a software renderer, high on graphics hardware).
+  std::string quality = "auto";
   bool reduceMotion = false;        // the panels' pop-ins, wiggles and slides become short fades
   bool highContrast = false;        // rings and life bars told apart by lightness and pattern, not hue
   double textScale = 1;             // 1 to 1.5: every text larger, still fitted to its box

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <glm/ext/matrix_clip_space.hpp>
@@ -88,15 +89,24 @@ struct GlRenderer::Impl {
   RendererOptions opt;
   std::unique_ptr<render::TextureStore> textures;
   render::TextCache text;
-  GLuint lit = 0, shadow = 0, world = 0, ui = 0;
+  GLuint lit = 0, shadow = 0, world = 0, ui = 0, post = 0;
   LitLoc L{};
-  GLint shadowMvp = -1, worldViewProj = -1, worldTex = -1, uiProj = -1, uiTex = -1;
+  GLint shadowMvp = -1, worldViewProj = -1, worldTex = -1, uiProj = -1, uiTex = -1, postScene = -1, postTexel = -1;
   int samples = 4;
+  bool low = false;  // the low-quality frame: single-sampled scene, edge-blend pass
+  bool es = false;
 
+  // The scene is drawn into `sceneFbo` (multisampled, or single-sampled into sceneColor
+  // on low quality), then goes to the frame's target in one pass: the resolve, or the
+  // edge-blend pass. The UI then draws straight on the target.
   glm::ivec2 size{0};
-  GLuint msFbo = 0, msColor = 0, msDepth = 0, resolveFbo = 0, resolveColor = 0, resolveDepth = 0;
+  GLuint sceneFbo = 0, sceneColorRb = 0, sceneColor = 0, sceneDepth = 0;
+  GLenum sceneFormat = GL_RGBA8;
+  bool directResolve = true;  // false once the driver refused to resolve into the window
+  GLuint postVao = 0;
   GLuint shadowFbo = 0, shadowTex = 0;
   bool rendered = false, installed = false;
+  Scene* lastScene = nullptr;  // what the last frame drew, for Capture
 
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   GLuint worldVao = 0, worldVbo = 0, uiVao = 0, uiVbo = 0;
@@ -120,6 +130,8 @@ struct GlRenderer::Impl {
   bool Init(std::string& error);
   void EnsureTargets(glm::ivec2 s);
   void FreeTargets();
+  void RenderTo(Scene& scene, GLuint target);
+  void Present(GLuint target);
   GpuMesh& Upload(const MeshRef& mesh);
   void Sweep();
   void ShadowPass(const std::vector<MeshRenderer*>& items, const Light& light, const Camera& cam);
@@ -145,8 +157,9 @@ GlRenderer::Impl::~Impl() {
     glDeleteBuffers(1, &g.vbo);
     glDeleteBuffers(1, &g.ibo);
   }
-  for (GLuint p : {lit, shadow, world, ui})
+  for (GLuint p : {lit, shadow, world, ui, post})
     if (p) glDeleteProgram(p);
+  glDeleteVertexArrays(1, &postVao);
   glDeleteVertexArrays(1, &worldVao);
   glDeleteBuffers(1, &worldVbo);
   glDeleteVertexArrays(1, &uiVao);
@@ -157,21 +170,26 @@ GlRenderer::Impl::~Impl() {
 
 bool GlRenderer::Impl::Init(std::string& error) {
   // The context decides the shaders' form: GLSL 330 core on desktop GL, ES 3.00 on ES.
-  const bool es = !epoxy_is_desktop_gl();
+  es = !epoxy_is_desktop_gl();
   const int version = epoxy_gl_version();
   if (version < (es ? 30 : 33)) {
     error = std::string(es ? "OpenGL ES 3.0" : "OpenGL 3.3") + " is not available (this driver offers " +
             std::to_string(version / 10) + "." + std::to_string(version % 10) + ")";
     return false;
   }
+  const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const std::string quality = opt.quality.empty() ? TheSettings().quality : opt.quality;
+  low = quality == "low" || (quality != "high" && IsSoftwareRenderer(rendererName ? rendererName : ""));
   std::string log;
-  lit = render::BuildProgram(ShaderKind::Lit, es, log);
+  lit = render::BuildProgram(ShaderKind::Lit, es, log, low ? 1 : 4);
   shadow = render::BuildProgram(ShaderKind::Shadow, es, log);
   world = render::BuildProgram(ShaderKind::World, es, log);
   ui = render::BuildProgram(ShaderKind::Ui, es, log);
-  Logf("render: {}, {}, shaders in GLSL {}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
-       reinterpret_cast<const char*>(glGetString(GL_RENDERER)), es ? "300 es" : "330 core");
-  if (!lit || !shadow || !world || !ui) {
+  post = render::BuildProgram(ShaderKind::Post, es, log);
+  if (low) opt.shadowMapSize = std::min(opt.shadowMapSize, opt.lowShadowMapSize);
+  Logf("render: {}, {}, shaders in GLSL {}, {} quality", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+       rendererName ? rendererName : "?", es ? "300 es" : "330 core", low ? "low" : "high");
+  if (!lit || !shadow || !world || !ui || !post) {
     error = "the shaders do not compile on this driver: " + log;
     return false;
   }
@@ -190,10 +208,21 @@ bool GlRenderer::Impl::Init(std::string& error) {
   worldTex = glGetUniformLocation(world, "uTexture");
   uiProj = glGetUniformLocation(ui, "uProj");
   uiTex = glGetUniformLocation(ui, "uTexture");
+  postScene = glGetUniformLocation(post, "uScene");
+  postTexel = glGetUniformLocation(post, "uTexel");
+  glGenVertexArrays(1, &postVao);
 
   GLint maxSamples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-  samples = std::clamp(opt.samples, 0, static_cast<int>(maxSamples));
+  samples = low ? 0 : std::clamp(opt.samples, 0, static_cast<int>(maxSamples));
+  // A resolve needs the same format on both sides: the window's may lack alpha.
+  GLint alphaBits = 8;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, es ? GL_BACK : GL_BACK_LEFT,
+                                        GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alphaBits);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  sceneFormat = alphaBits > 0 ? GL_RGBA8 : GL_RGB8;
 
   glGenVertexArrays(1, &worldVao);
   glGenBuffers(1, &worldVbo);
@@ -252,12 +281,10 @@ bool GlRenderer::Impl::Init(std::string& error) {
 }
 
 void GlRenderer::Impl::FreeTargets() {
-  if (msFbo && msFbo != resolveFbo) glDeleteFramebuffers(1, &msFbo);
-  if (resolveFbo) glDeleteFramebuffers(1, &resolveFbo);
-  for (GLuint* rb : {&msColor, &msDepth, &resolveDepth})
+  if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo), sceneFbo = 0;
+  for (GLuint* rb : {&sceneColorRb, &sceneDepth})
     if (*rb) glDeleteRenderbuffers(1, rb), *rb = 0;
-  if (resolveColor) glDeleteTextures(1, &resolveColor), resolveColor = 0;
-  msFbo = resolveFbo = 0;
+  if (sceneColor) glDeleteTextures(1, &sceneColor), sceneColor = 0;
   size = {0, 0};
 }
 
@@ -266,35 +293,80 @@ void GlRenderer::Impl::EnsureTargets(glm::ivec2 s) {
   if (s == size) return;
   FreeTargets();
   size = s;
-  glGenFramebuffers(1, &resolveFbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
-  glGenTextures(1, &resolveColor);
-  glBindTexture(GL_TEXTURE_2D, resolveColor);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s.x, s.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveColor, 0);
+  glGenFramebuffers(1, &sceneFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+  glGenRenderbuffers(1, &sceneDepth);
+  glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
   if (samples > 1) {
-    glGenFramebuffers(1, &msFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
-    glGenRenderbuffers(1, &msColor);
-    glBindRenderbuffer(GL_RENDERBUFFER, msColor);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, s.x, s.y);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
-    glGenRenderbuffers(1, &msDepth);
-    glBindRenderbuffer(GL_RENDERBUFFER, msDepth);
+    glGenRenderbuffers(1, &sceneColorRb);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneColorRb);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, sceneFormat, s.x, s.y);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColorRb);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, s.x, s.y);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepth);
   } else {
-    glGenRenderbuffers(1, &resolveDepth);
-    glBindRenderbuffer(GL_RENDERBUFFER, resolveDepth);
+    // Sampled between texels by the edge-blend pass, hence linear.
+    glGenTextures(1, &sceneColor);
+    glBindTexture(GL_TEXTURE_2D, sceneColor);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s.x, s.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, s.x, s.y);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, resolveDepth);
-    msFbo = resolveFbo;
   }
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     Logf("render: the {}x{} frame target is incomplete", s.x, s.y);
+  glBindTexture(GL_TEXTURE_2D, 0);
   rendered = false;
+}
+
+// The scene onto the target in one full-size pass.
+void GlRenderer::Impl::Present(GLuint target) {
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  if (samples > 1) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (directResolve) {
+      glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      if (glGetError() == GL_NO_ERROR) return;
+      directResolve = false;
+      Log("render: the driver cannot resolve into the window; resolving through a copy");
+    }
+    // Through a single-sampled texture, then a plain copy.
+    GLuint fbo = 0, tex = 0;
+    glGenFramebuffers(1, &fbo);
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, sceneFormat, size.x, size.y, 0, sceneFormat == GL_RGB8 ? GL_RGB : GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &tex);
+    return;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  glViewport(0, 0, size.x, size.y);
+  glUseProgram(post);
+  glUniform1i(postScene, 0);
+  glUniform2f(postTexel, 1.0f / static_cast<float>(size.x), 1.0f / static_cast<float>(size.y));
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, sceneColor);
+  glBindVertexArray(postVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats.drawCalls;
 }
 
 GpuMesh& GlRenderer::Impl::Upload(const MeshRef& mesh) {
@@ -742,15 +814,22 @@ glm::ivec4 GlRenderer::Viewport(glm::ivec2 d) {
 
 void GlRenderer::Render(Scene& scene) {
   Impl& I = *impl_;
-  const glm::vec2 screen = ScreenSize();
-  const glm::ivec2 drawable(static_cast<int>(std::lround(screen.x)), static_cast<int>(std::lround(screen.y)));
-  I.EnsureTargets(drawable);
-  I.stats = {};
   ++I.frame;
   if (I.frame % 120 == 0) {
     I.Sweep();
     I.text.Trim(I.frame);
   }
+  I.RenderTo(scene, 0);
+  I.rendered = true;
+  I.lastScene = &scene;
+}
+
+void GlRenderer::Impl::RenderTo(Scene& scene, GLuint target) {
+  Impl& I = *this;
+  const glm::vec2 screen = ScreenSize();
+  const glm::ivec2 drawable(static_cast<int>(std::lround(screen.x)), static_cast<int>(std::lround(screen.y)));
+  I.EnsureTargets(drawable);
+  I.stats = {};
   I.now = Engine::Get().time().time;
   I.viewport = Viewport(I.size);
   I.canvasScale = CanvasScale(glm::vec2(I.size));
@@ -776,7 +855,7 @@ void GlRenderer::Render(Scene& scene) {
     I.ShadowPass(all, *light, *cam);
   }
 
-  glBindFramebuffer(GL_FRAMEBUFFER, I.msFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, I.sceneFbo);
   glViewport(0, 0, I.size.x, I.size.y);
   glDisable(GL_SCISSOR_TEST);
   const bool bars = vp.z != I.size.x || vp.w != I.size.y;
@@ -832,39 +911,51 @@ void GlRenderer::Render(Scene& scene) {
     glDepthMask(GL_TRUE);
   }
 
-  // The UI goes on after the resolve: its sprites and glyphs carry their own smooth
-  // edges, and drawing it single-sampled costs a quarter of the fill.
-  glDisable(GL_SCISSOR_TEST);
-  if (I.msFbo != I.resolveFbo) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, I.msFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, I.resolveFbo);
-    glBlitFramebuffer(0, 0, I.size.x, I.size.y, 0, 0, I.size.x, I.size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  }
-  glBindFramebuffer(GL_FRAMEBUFFER, I.resolveFbo);
+  // The UI goes on after the resolve, straight on the target: its sprites and glyphs carry
+  // their own smooth edges, and drawing it single-sampled costs a quarter of the fill.
+  const int sceneDraws = I.stats.drawCalls;
+  I.Present(target);
+  I.stats.drawCalls = sceneDraws;
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
   glEnable(GL_SCISSOR_TEST);
   glScissor(vp.x, vp.y, vp.z, vp.w);
   glViewport(vp.x, vp.y, vp.z, vp.w);
   I.DrawUi(scene);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, I.resolveFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, I.size.x, I.size.y, 0, 0, I.size.x, I.size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glBindVertexArray(0);
-  I.rendered = true;
   I.stats.cachedTexts = I.text.size();
 }
 
 RgbImage GlRenderer::Capture() const {
-  const Impl& I = *impl_;
-  if (!I.rendered) return {};  // CaptureScreen turns this into black of ScreenSize()
+  Impl& I = *impl_;
+  // The window's buffer is gone after the swap, and no copy of it is kept each frame: the
+  // scene as it stands (what the last frame showed, unless it changed since) is drawn
+  // again into a capture target.
+  Scene* scene = Engine::Get().scene();
+  if (!I.rendered || !scene || scene != I.lastScene) return {};  // CaptureScreen makes this black
+  GLint bound = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  const Stats kept = I.stats;
+  const glm::ivec2 s = glm::max(glm::ivec2(std::lround(ScreenSize().x), std::lround(ScreenSize().y)), glm::ivec2(1));
+  GLuint fbo = 0, color = 0;
+  glGenFramebuffers(1, &fbo);
+  glGenRenderbuffers(1, &color);
+  glBindRenderbuffer(GL_RENDERBUFFER, color);
+  glRenderbufferStorage(GL_RENDERBUFFER, I.sceneFormat, s.x, s.y);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+  I.RenderTo(*scene, fbo);
   RgbImage img{I.size.x, I.size.y, {}};
   std::vector<uint8_t> rgba(static_cast<size_t>(I.size.x) * I.size.y * 4);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, I.resolveFbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, I.size.x, I.size.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+  glDeleteFramebuffers(1, &fbo);
+  glDeleteRenderbuffers(1, &color);
+  I.stats = kept;
   img.rgb.resize(static_cast<size_t>(I.size.x) * I.size.y * 3);
   for (int y = 0; y < I.size.y; ++y) {
     const uint8_t* src = &rgba[static_cast<size_t>(I.size.y - 1 - y) * I.size.x * 4];
@@ -876,6 +967,16 @@ RgbImage GlRenderer::Capture() const {
     }
   }
   return img;
+}
+
+bool GlRenderer::lowQuality() const { return impl_->low; }
+
+bool IsSoftwareRenderer(const std::string& glRenderer) {
+  std::string r = glRenderer;
+  std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader", "lavapipe"})
+    if (r.find(soft) != std::string::npos) return true;
+  return false;
 }
 
 }  // namespace vt

@@ -1,15 +1,17 @@
 #pragma once
 // The OpenGL 3.3 renderer of a Scene (GLSL written to compile as ES 3.00 as well).
 //
-// Each frame, into a 4x multisampled target the size of the drawable (ScreenSize()):
+// Each frame, into a target the size of the drawable (ScreenSize()): 4x multisampled, or on
+// low quality single-sampled (the `quality` setting; "auto" is low on a software renderer):
 //   1. a shadow map from the scene's Light (sun along the light object's +z), fitted
 //      around the shadow casters or, when they spread wider, the camera's view of y = 0
 //   2. the main camera's view (left-handed: it looks along its +z, +y up) inside the
 //      letterboxed 9:16 viewport; bars outside it in kBarColor
 //   3. opaque meshes, then transparent meshes and sprites back to front, then particles
-//   4. every Canvas by sortOrder, its hierarchy depth-first, in canvas units
-//   5. the resolve into a single-sampled copy (what CaptureScreen reads) and a blit into
-//      the default framebuffer; the caller swaps.
+//   4. the scene straight into the default framebuffer in one pass: the multisample
+//      resolve, or on low quality an edge-blending pass (anti-aliasing after the fact)
+//   5. every Canvas by sortOrder, its hierarchy depth-first, in canvas units, drawn on the
+//      default framebuffer; the caller swaps.
 // Text is drawn in the white-fill, dark-outline look; a Button's object (and what is
 // below it) draws at about 0.93 of its size for a moment after its press.
 #include <memory>
@@ -26,9 +28,14 @@ class Scene;
 
 struct RendererOptions {
   std::string assetsDir;  // "" for AssetsDir()
-  int samples = 4;
+  std::string quality;    // "auto", "low", "high"; "" for the `quality` setting
+  int samples = 4;        // high quality
   int shadowMapSize = 1024;
+  int lowShadowMapSize = 512;  // low quality: one filtered tap on a map at most this size
 };
+
+// Whether a GL_RENDERER string names a software rasteriser (llvmpipe, softpipe, ...).
+bool IsSoftwareRenderer(const std::string& glRenderer);
 
 class GlRenderer {
  public:
@@ -46,8 +53,10 @@ class GlRenderer {
   // Makes this the renderer of Engine::Get().render and the source of CaptureScreen.
   void Install();
   void Uninstall();
-  // The last rendered frame (black of ScreenSize() before the first).
+  // The last rendered frame, drawn again off screen from the scene as it stands (black of
+  // ScreenSize() before the first frame of the current scene).
   RgbImage Capture() const;
+  bool lowQuality() const;
 
   // The 9:16 area inside a drawable, as x, y (from the bottom left), width, height.
   static glm::ivec4 Viewport(glm::ivec2 drawable);

@@ -66,6 +66,10 @@ layout(location = 0) out vec4 fragColor;
 float Shadow() {
   vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
   if (p.z >= 1.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
+#if SHADOW_TAPS == 1
+  // One comparison, filtered by the hardware over 2x2 texels.
+  return texture(uShadowMap, p);
+#else
   // Four bilinear comparisons a texel apart: a soft 4x4 kernel for four taps.
   vec2 o = uShadowTexel;
   float s = texture(uShadowMap, vec3(p.xy + vec2(-o.x, -o.y), p.z));
@@ -73,6 +77,7 @@ float Shadow() {
   s += texture(uShadowMap, vec3(p.xy + vec2(-o.x, o.y), p.z));
   s += texture(uShadowMap, vec3(p.xy + vec2(o.x, o.y), p.z));
   return s * 0.25;
+#endif
 }
 
 void main() {
@@ -181,6 +186,47 @@ void main() {
 }
 )";
 
+// The low-quality frame's anti-aliasing: the scene, drawn single-sampled, is copied to the
+// window once, and where the luma changes sharply the pixel is blended along the edge
+// (found from four diagonal taps between texels; flat areas leave after those taps).
+constexpr const char* kPostVertex = R"(
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kPostFragment = R"(
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform vec2 uTexel;
+layout(location = 0) out vec4 fragColor;
+float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+  vec3 m = texture(uScene, vUv).rgb;
+  float lm = Luma(m);
+  float nw = Luma(texture(uScene, vUv + vec2(-0.5, 0.5) * uTexel).rgb);
+  float ne = Luma(texture(uScene, vUv + vec2(0.5, 0.5) * uTexel).rgb);
+  float sw = Luma(texture(uScene, vUv + vec2(-0.5, -0.5) * uTexel).rgb);
+  float se = Luma(texture(uScene, vUv + vec2(0.5, -0.5) * uTexel).rgb);
+  float lo = min(lm, min(min(nw, ne), min(sw, se)));
+  float hi = max(lm, max(max(nw, ne), max(sw, se)));
+  if (hi - lo < max(0.04, hi * 0.125)) {
+    fragColor = vec4(m, 1.0);
+    return;
+  }
+  vec2 dir = vec2((sw + se) - (nw + ne), (nw + sw) - (ne + se));
+  float reduce = max((nw + ne + sw + se) * 0.03125, 1.0 / 128.0);
+  dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -8.0, 8.0) * uTexel;
+  vec3 a = 0.5 * (texture(uScene, vUv - dir * (1.0 / 6.0)).rgb + texture(uScene, vUv + dir * (1.0 / 6.0)).rgb);
+  vec3 b = a * 0.5 + 0.25 * (texture(uScene, vUv - dir * 0.5).rgb + texture(uScene, vUv + dir * 0.5).rgb);
+  float lb = Luma(b);
+  fragColor = vec4(lb < lo || lb > hi ? a : b, 1.0);
+}
+)";
+
 GLuint Compile(GLenum type, const std::string& text, std::string& log) {
   const char* parts[] = {text.c_str()};
   GLuint s = glCreateShader(type);
@@ -202,9 +248,10 @@ GLuint Compile(GLenum type, const std::string& text, std::string& log) {
 
 }  // namespace
 
-std::string ShaderText(ShaderKind kind, ShaderStage stage, bool es) {
+std::string ShaderText(ShaderKind kind, ShaderStage stage, bool es, int shadowTaps) {
   const ShaderSource src = SourceOf(kind);
-  return std::string(es ? "#version 300 es\n" : "#version 330 core\n") + kPrecision +
+  return std::string(es ? "#version 300 es\n" : "#version 330 core\n") +
+         "#define SHADOW_TAPS " + std::to_string(shadowTaps) + "\n" + kPrecision +
          (stage == ShaderStage::Vertex ? src.vertex : src.fragment);
 }
 
@@ -214,13 +261,14 @@ ShaderSource SourceOf(ShaderKind kind) {
     case ShaderKind::Shadow: return {kShadowVertex, kShadowFragment};
     case ShaderKind::World: return {kWorldVertex, kWorldFragment};
     case ShaderKind::Ui: return {kUiVertex, kUiFragment};
+    case ShaderKind::Post: return {kPostVertex, kPostFragment};
   }
   return {};
 }
 
-GLuint BuildProgram(ShaderKind kind, bool es, std::string& log) {
-  GLuint vs = Compile(GL_VERTEX_SHADER, ShaderText(kind, ShaderStage::Vertex, es), log);
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, ShaderText(kind, ShaderStage::Fragment, es), log);
+GLuint BuildProgram(ShaderKind kind, bool es, std::string& log, int shadowTaps) {
+  GLuint vs = Compile(GL_VERTEX_SHADER, ShaderText(kind, ShaderStage::Vertex, es, shadowTaps), log);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, ShaderText(kind, ShaderStage::Fragment, es, shadowTaps), log);
   if (!vs || !fs) {
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);

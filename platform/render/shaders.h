@@ -7,7 +7,7 @@
 
 namespace vt::render {
 
-enum class ShaderKind { Lit, Shadow, World, Ui };
+enum class ShaderKind { Lit, Shadow, World, Ui, Post };
 
 struct ShaderSource {
   const char* vertex;
@@ -17,10 +17,11 @@ ShaderSource SourceOf(ShaderKind kind);
 
 enum class ShaderStage { Vertex, Fragment };
 // The whole text handed to the driver: the version line (330 core or 300 es), the
-// precision lines (which desktop GLSL accepts and ignores) and the body.
-std::string ShaderText(ShaderKind kind, ShaderStage stage, bool es);
+// precision lines (which desktop GLSL accepts and ignores) and the body. `shadowTaps`
+// (1 or 4) is how many filtered shadow-map comparisons a lit fragment makes.
+std::string ShaderText(ShaderKind kind, ShaderStage stage, bool es, int shadowTaps = 4);
 
 // Compiles and links; 0 with `log` on failure. `es` selects "#version 300 es".
-GLuint BuildProgram(ShaderKind kind, bool es, std::string& log);
+GLuint BuildProgram(ShaderKind kind, bool es, std::string& log, int shadowTaps = 4);
 
 }  // namespace vt::render

@@ -93,5 +93,31 @@ TEST_F(SettingsFile, ARegularFileAndALinkToOneAreRead) {
   EXPECT_TRUE(log::Recorded().empty()) << "a missing file is the ordinary first run: " << log::Recorded()[0];
 }
 
+// The frame's quality comes from the file, the environment overrides it, and a word that
+// is none of the three is a log line and "auto".
+TEST_F(SettingsFile, QualityIsReadCheckedAndOverriddenByTheEnvironment) {
+  const struct {
+    const char* file;  // the "quality" value written, or nullptr for none
+    const char* env;   // VORTANK_QUALITY, or nullptr
+    const char* expected;
+    bool logged;
+  } cases[] = {
+      {nullptr, nullptr, "auto", false}, {"low", nullptr, "low", false},   {"high", nullptr, "high", false},
+      {"high", "low", "low", false},     {"ultra", nullptr, "auto", true}, {"low", "LOW", "auto", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file ? c.file : "-") + " / " + (c.env ? c.env : "-"));
+    std::ofstream(path_) << (c.file ? std::string(R"({"quality": ")") + c.file + "\"}" : std::string("{}"));
+    if (c.env) setenv("VORTANK_QUALITY", c.env, 1);
+    else unsetenv("VORTANK_QUALITY");
+    log::ClearRecorded();
+    EXPECT_EQ(LoadSettings(path_).quality, c.expected);
+    bool logged = false;
+    for (const std::string& line : log::Recorded()) logged = logged || line.find("settings: quality") != std::string::npos;
+    EXPECT_EQ(logged, c.logged);
+  }
+  unsetenv("VORTANK_QUALITY");
+}
+
 }  // namespace
 }  // namespace vt

@@ -4,6 +4,8 @@
 
 #include <epoxy/gl.h>
 
+#include <map>
+
 #include "platform/desktop/desktop.h"
 #include "tests/render/test_window.h"
 #include "platform/engine/engine.h"
@@ -180,12 +182,56 @@ TEST_F(RenderTest, PressedButtonDrawsSmallerWithoutTouchingItsScale) {
 
 TEST_F(RenderTest, ShadersAlsoCompileAsGlslEs300) {
   if (!epoxy_has_gl_extension("GL_ARB_ES3_compatibility")) GTEST_SKIP() << "the driver has no ES 3.0 shaders";
-  for (auto kind : {render::ShaderKind::Lit, render::ShaderKind::Shadow, render::ShaderKind::World, render::ShaderKind::Ui}) {
-    std::string log;
-    const GLuint p = render::BuildProgram(kind, true, log);
-    EXPECT_NE(p, 0u) << log;
-    glDeleteProgram(p);
+  for (auto kind : {render::ShaderKind::Lit, render::ShaderKind::Shadow, render::ShaderKind::World, render::ShaderKind::Ui,
+                    render::ShaderKind::Post})
+    for (int taps : {1, 4}) {
+      std::string log;
+      const GLuint p = render::BuildProgram(kind, true, log, taps);
+      EXPECT_NE(p, 0u) << log;
+      glDeleteProgram(p);
+    }
+}
+
+// Rows across the tilted box's left edge that hold a pixel between box and sky: a blended
+// edge, not a staircase.
+double SmoothEdgeShare(const RgbImage& img) {
+  int rows = 0, smooth = 0;
+  for (int y = img.height * 2 / 5; y < img.height * 3 / 5; ++y) {
+    int x = 0;
+    while (x < img.width / 2 && Near(At(img, x, y), kSky, 3)) ++x;
+    if (x == 0 || x >= img.width / 2) continue;
+    ++rows;
+    // The first pixel off the sky: blended when it is still well short of the box's red.
+    const Rgb p = At(img, x, y), inside = At(img, x + 4, y);
+    if (std::abs(p.r - inside.r) + std::abs(p.g - inside.g) + std::abs(p.b - inside.b) > 24) ++smooth;
   }
+  return rows > 20 ? static_cast<double>(smooth) / rows : 0;
+}
+
+// Both qualities draw the same frame, each with smooth edges: high through the
+// multisample resolve, low through its edge-blend pass (what a software renderer gets).
+TEST_F(RenderTest, LowAndHighQualityShowTheSameFrameWithSmoothEdges) {
+  Engine::Get().scene()->Find("Box")->SetLocalEuler({0, 0, 27});
+  std::map<std::string, RgbImage> shots;
+  for (const char* quality : {"low", "high"}) {
+    GlRenderer renderer;
+    RendererOptions options;
+    options.quality = quality;
+    std::string error;
+    ASSERT_TRUE(renderer.Init(options, error)) << error;
+    EXPECT_EQ(renderer.lowQuality(), std::string(quality) == "low");
+    renderer.Install();
+    shots[quality] = Frame(540, 960);
+    renderer.Uninstall();
+  }
+  desktop_->renderer()->Install();
+  const RgbImage &low = shots["low"], &high = shots["high"];
+  ASSERT_EQ(low.rgb.size(), high.rgb.size());
+  EXPECT_GT(SmoothEdgeShare(high), 0.6);
+  EXPECT_GT(SmoothEdgeShare(low), 0.6);
+  double diff = 0;
+  for (size_t i = 0; i < low.rgb.size(); ++i) diff += std::abs(low.rgb[i] - high.rgb[i]);
+  EXPECT_LT(diff / static_cast<double>(low.rgb.size()), 2.0) << "the two qualities look different";
 }
 
 }  // namespace

@@ -34,19 +34,21 @@ TEST(ShaderCheck, EveryShaderCompilesInBothForms) {
   const struct {
     ShaderKind kind;
     const char* name;
-  } kinds[] = {{ShaderKind::Lit, "lit"}, {ShaderKind::Shadow, "shadow"}, {ShaderKind::World, "world"}, {ShaderKind::Ui, "ui"}};
+    int shadowTaps;
+  } kinds[] = {{ShaderKind::Lit, "lit", 4},   {ShaderKind::Lit, "lit1", 1}, {ShaderKind::Shadow, "shadow", 4},
+               {ShaderKind::World, "world", 4}, {ShaderKind::Ui, "ui", 4},  {ShaderKind::Post, "post", 4}};
   int checked = 0;
   for (const auto& k : kinds)
     for (bool es : {false, true})
       for (ShaderStage stage : {ShaderStage::Vertex, ShaderStage::Fragment}) {
         // The extension tells the validator the stage.
         const auto file = dir / (std::string(k.name) + (es ? "_es" : "_330") + (stage == ShaderStage::Vertex ? ".vert" : ".frag"));
-        std::ofstream(file) << ShaderText(k.kind, stage, es);
+        std::ofstream(file) << ShaderText(k.kind, stage, es, k.shadowTaps);
         const std::string out = Shell("glslangValidator '" + file.string() + "'", status);
         EXPECT_EQ(status, 0) << file.filename() << ":\n" << out;
         ++checked;
       }
-  EXPECT_EQ(checked, 16);
+  EXPECT_EQ(checked, 24);
 }
 
 // The validator itself must reject what a driver rejects, or the check above proves nothing.
