@@ -141,7 +141,9 @@ int RunDesktop() {
     std::cerr << "vortank: " << error << "\n  the log is " << TheFolders().state << "/vortank.log\n";
     return 1;
   }
-  OpenAudioDevice();
+  // Silent until the device is open: the first frames do not wait for it.
+  StartOpeningAudioDevice();
+  Engine::Get().pollers.push_back([](double) { AudioDeviceReady(); });
   SetAds(std::make_unique<DesktopAds>());
   SetSharing(std::make_unique<DesktopShare>());
   SetReview(std::make_unique<DesktopReview>());

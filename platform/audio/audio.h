@@ -76,5 +76,8 @@ class AudioSource : public Component {
 // opens and closes, and as a plain value in headless runs.
 void SetListenerVolume(float volume);
 float ListenerVolume();
+// Pauses every channel while the window is minimised; new one-shots are dropped. Kept
+// across device opens and closes like the listener volume.
+void SetAudioPaused(bool paused);
 
 }  // namespace vt

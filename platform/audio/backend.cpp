@@ -11,6 +11,7 @@ namespace {
 struct AudioState {
   std::unique_ptr<AudioBackend> backend = std::make_unique<HeadlessAudio>();
   float listenerVolume = 1;
+  bool paused = false;
   int generation = 0;
 };
 // Never destroyed: sources in a scene that outlives main() still reach it on the way out.
@@ -68,6 +69,7 @@ void SetAudioBackend(std::unique_ptr<AudioBackend> backend) {
   auto& s = State();
   s.backend = backend ? std::move(backend) : std::make_unique<HeadlessAudio>();
   s.backend->SetMasterVolume(s.listenerVolume);
+  s.backend->SetPaused(s.paused);
   ++s.generation;
 }
 
@@ -82,5 +84,10 @@ void SetListenerVolume(float volume) {
 }
 
 float ListenerVolume() { return State().listenerVolume; }
+
+void SetAudioPaused(bool paused) {
+  State().paused = paused;
+  State().backend->SetPaused(paused);
+}
 
 }  // namespace vt

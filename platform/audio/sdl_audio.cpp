@@ -5,11 +5,15 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/audio/backend.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
 namespace vt {
@@ -125,7 +129,13 @@ class SdlAudio : public AudioBackend {
   bool paused_ = false;
 };
 
-bool deviceOpen = false;
+// The opener thread owns the mixer until the main thread has joined it; after that,
+// everything here is the main thread's.
+std::thread opener;
+bool openerRunning = false;
+std::atomic<bool> openerDone{false};
+bool mixerOpen = false;  // written by the opener, read after the join
+bool deviceOpen = false;  // the mixer is the backend
 
 void Silent(const char*, int, const char*, int, const char*, ...) {}
 
@@ -146,10 +156,8 @@ void PlaySilent(const char* what, const char* reason) {
   log::Quiet(fmt::format("audio: {} ({})", what, reason));
 }
 
-}  // namespace
-
-bool OpenAudioDevice() {
-  if (deviceOpen) return true;
+// Runs on the opener thread: SDL's audio subsystem and the mixer, not yet the backend.
+bool OpenMixer() {
   QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     PlaySilent("no audio subsystem", SDL_GetError());
@@ -164,20 +172,67 @@ bool OpenAudioDevice() {
   Mix_AllocateChannels(kVoices + kOneShots);
   Mix_ReserveChannels(kVoices);
   Mix_GroupChannels(kVoices, kVoices + kOneShots - 1, kOneShotGroup);
-  deviceOpen = true;
-  SetAudioBackend(std::make_unique<SdlAudio>());
   return true;
 }
 
-void CloseAudioDevice() {
-  if (!deviceOpen) return;
+void CloseMixer() {
+  if (!mixerOpen) return;
   Mix_HaltChannel(-1);
-  SetAudioBackend(nullptr);
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  deviceOpen = false;
+  mixerOpen = false;
 }
 
-void SetAudioPaused(bool paused) { Audio().SetPaused(paused); }
+void JoinOpener() {
+  if (!openerRunning) return;
+  opener.join();
+  openerRunning = false;
+}
+
+}  // namespace
+
+void StartOpeningAudioDevice() {
+  if (deviceOpen || mixerOpen || openerRunning) return;
+  openerDone = false;
+  openerRunning = true;
+  opener = std::thread([] {
+    mixerOpen = OpenMixer();
+    openerDone.store(true, std::memory_order_release);
+  });
+}
+
+bool AudioDeviceReady() {
+  if (deviceOpen) return true;
+  if (openerRunning && !openerDone.load(std::memory_order_acquire)) return false;
+  JoinOpener();
+  if (!mixerOpen) return false;
+  // Loops that began while the game was silent go on, from their start, on the device;
+  // one-shots of that moment are past.
+  std::vector<AudioSource*> loops;
+  if (Scene* scene = Engine::Get().scene())
+    for (AudioSource* source : scene->All<AudioSource>())
+      if (source->loop && source->isPlaying()) loops.push_back(source);
+  SetAudioBackend(std::make_unique<SdlAudio>());
+  deviceOpen = true;
+  for (AudioSource* source : loops) source->Play();
+  return true;
+}
+
+bool OpenAudioDevice() {
+  StartOpeningAudioDevice();
+  JoinOpener();
+  return AudioDeviceReady();
+}
+
+void CloseAudioDevice() {
+  JoinOpener();
+  if (deviceOpen) {
+    Mix_HaltChannel(-1);
+    SetAudioBackend(nullptr);
+    deviceOpen = false;
+  }
+  CloseMixer();
+}
+
 
 }  // namespace vt
