@@ -1,5 +1,8 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -35,6 +38,8 @@ namespace {
 // active; a log line when there is none at all); "Tap" instead of a binding taps the middle of
 // the screen's lower half, where the duel takes its shots.
 // VT_WINDOW=1080x1920 opens the window at that size instead of the remembered one.
+// VT_FIRST_FRAME_FD=N writes the monotonic clock in nanoseconds, once the window is shown
+// with its first frame, to file descriptor N and closes it (for bench/start).
 struct Shot {
   double at;
   std::string path;  // for presses, the binding
@@ -100,6 +105,20 @@ void InstallPresses() {
   });
 }
 
+void MarkFirstFrame(Desktop& desktop) {
+  const char* fdText = std::getenv("VT_FIRST_FRAME_FD");
+  if (!fdText) return;
+  const int fd = std::atoi(fdText);
+  desktop.onShown = [fd] {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::string line = std::to_string(int64_t{now.tv_sec} * 1000000000 + now.tv_nsec) + "\n";
+    if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+      Logf("desktop: cannot write the first-frame mark to descriptor {}", fd);
+    close(fd);
+  };
+}
+
 void InstallScreenshots() {
   auto shots = std::make_shared<std::vector<Shot>>(ParseShots(std::getenv("VT_SCREENSHOTS"), "VT_SCREENSHOTS"));
   if (shots->empty()) return;
@@ -154,6 +173,7 @@ int RunDesktop() {
   };
   InstallScreenshots();
   InstallPresses();
+  MarkFirstFrame(desktop);
   double quitAt = -1;
   if (const char* q = std::getenv("VT_QUIT_AT")) quitAt = std::atof(q);
   Engine::Get().LoadScene("boot");

@@ -294,6 +294,7 @@ bool Desktop::Step(double realDelta) {
   if (!shown_) {
     SDL_ShowWindow(window_);
     shown_ = true;
+    if (onShown) onShown();
   }
   return !closing_;
 }

@@ -79,6 +79,8 @@ class Desktop {
 
   // Called with true when the window is minimised or loses focus, false when it is back.
   std::function<void(bool away)> onBackground;
+  // Called once, right after the window is shown with its first frame.
+  std::function<void()> onShown;
 
  private:
   bool PumpEvents();

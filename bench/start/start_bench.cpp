@@ -1,0 +1,183 @@
+// Exec to the first frame shown: the game against a bare SDL + GL program of ours
+// (bench_start_floor), in turn, in the same run. Each program is started with a pipe on
+// descriptor 100 and VT_FIRST_FRAME_FD=100; right after its first frame is shown it writes
+// the monotonic clock there. The figure is that time less the time just before the spawn.
+// With --rss-after S each program then runs S seconds more and its resident set is read.
+// Run on a display, e.g. under Xvfb with Mesa's software renderer:
+//   Xvfb :73 -screen 0 1280x2000x24 & DISPLAY=:73 SDL_AUDIODRIVER=dummy ./bench_start
+#include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kMarkFd = 100;
+
+int64_t NowNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
+struct Sample {
+  double firstFrameMs = 0;
+  double rssMb = 0;
+};
+
+double ResidentMb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+void Stop(pid_t pid) {
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 1000; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+std::optional<Sample> RunOnce(const std::vector<std::string>& args, const std::string& size,
+                              const std::string& logPath, double rssAfter) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "VT_FIRST_FRAME_FD=", 18) != 0 && std::strncmp(*e, "VT_WINDOW=", 10) != 0) env.push_back(*e);
+  env.push_back(fmt::format("VT_FIRST_FRAME_FD={}", kMarkFd));
+  env.push_back("VT_WINDOW=" + size);
+  std::vector<char*> envp, argv;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argCopy = args;
+  for (auto& a : argCopy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], kMarkFd);  // dup2 clears close-on-exec
+  posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  const int64_t start = NowNs();
+  const int err = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (err != 0) {
+    std::cerr << "bench_start: cannot start " << args[0] << ": " << std::strerror(err) << "\n";
+    close(fds[0]);
+    return std::nullopt;
+  }
+  std::string text;
+  pollfd p{fds[0], POLLIN, 0};
+  char buf[64];
+  while (poll(&p, 1, 30000) > 0) {
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  if (text.empty()) {
+    std::cerr << "bench_start: " << args[0] << " showed no first frame (its output is in " << logPath << ")\n";
+    Stop(pid);
+    return std::nullopt;
+  }
+  Sample s;
+  s.firstFrameMs = static_cast<double>(std::stoll(text) - start) / 1e6;
+  if (rssAfter > 0) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(rssAfter));
+    s.rssMb = ResidentMb(pid);
+  }
+  Stop(pid);
+  return s;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Exec to the first frame shown: the game against a bare SDL + GL program"};
+  int rounds = 5;
+  std::string game = VT_GAME_BIN, floor = VT_FLOOR_BIN, size = "540x960";
+  double rssAfter = 0;
+  cli.add_option("--rounds", rounds, "Counted rounds, each one start of both (after one warm-up each)")
+      ->check(CLI::Range(3, 100));
+  cli.add_option("--game", game, "The game binary");
+  cli.add_option("--floor", floor, "The floor binary");
+  cli.add_option("--size", size, "Window size, as VT_WINDOW");
+  cli.add_option("--rss-after", rssAfter, "Also read each program's resident set this many seconds after its first frame");
+  CLI11_PARSE(cli, argc, argv);
+
+  // One data folder for every round of the game: a returning player's start.
+  char tmpl[] = "/tmp/vt_bench_start_XXXXXX";
+  if (!mkdtemp(tmpl)) return std::perror("bench_start: mkdtemp"), 1;
+  const std::string dir = tmpl;
+  const std::string log = dir + "/output.log";
+  const std::vector<std::string> gameArgs{game, "--data-dir", dir + "/data"};
+  const std::vector<std::string> floorArgs{floor};
+
+  std::vector<double> gameMs, floorMs, ratios, gameRss, floorRss;
+  bool ok = RunOnce(gameArgs, size, log, 0) && RunOnce(floorArgs, size, log, 0);  // warm-up
+  for (int r = 0; ok && r < rounds; ++r) {
+    std::optional<Sample> g, f;
+    // Which goes first alternates, so neither always follows the other.
+    if (r % 2) {
+      g = RunOnce(gameArgs, size, log, rssAfter);
+      f = RunOnce(floorArgs, size, log, rssAfter);
+    } else {
+      f = RunOnce(floorArgs, size, log, rssAfter);
+      g = RunOnce(gameArgs, size, log, rssAfter);
+    }
+    if (!g || !f) {
+      ok = false;
+      break;
+    }
+    gameMs.push_back(g->firstFrameMs), floorMs.push_back(f->firstFrameMs);
+    ratios.push_back(g->firstFrameMs / f->firstFrameMs);
+    gameRss.push_back(g->rssMb), floorRss.push_back(f->rssMb);
+    std::cout << fmt::format("round {}: game {:.1f} ms, floor {:.1f} ms ({:.2f}x)", r + 1, g->firstFrameMs,
+                             f->firstFrameMs, ratios.back());
+    if (rssAfter > 0) std::cout << fmt::format("; resident game {:.1f} MB, floor {:.1f} MB", g->rssMb, f->rssMb);
+    std::cout << std::endl;
+  }
+  if (ok) {
+    std::cout << fmt::format(
+        "exec to first frame shown at {}, median of {} rounds: game {:.1f} ms, floor {:.1f} ms, ratio {:.2f}x "
+        "(median of the rounds' ratios {:.2f}x)\n",
+        size, rounds, Median(gameMs), Median(floorMs), Median(gameMs) / Median(floorMs), Median(ratios));
+    if (rssAfter > 0)
+      std::cout << fmt::format("resident set {} s after the first frame, median: game {:.1f} MB, floor {:.1f} MB, "
+                               "ratio {:.2f}x\n",
+                               rssAfter, Median(gameRss), Median(floorRss), Median(gameRss) / Median(floorRss));
+  }
+  std::filesystem::remove_all(dir);
+  return ok ? 0 : 1;
+}
