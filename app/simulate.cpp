@@ -370,7 +370,7 @@ MatchSummary SimulateMatch(const SimulateOptions& o, int index) {
   // with a reload, and the schedule has moved on, so the next scene opens on the start panel.
   if (PanelGift* gift = PanelGift::instance.get(); gift && gift->gameObject().activeInHierarchy()) {
     const Handle<GameManager> scene = GameManager::instance;
-    if (!RunUntil([&] { return gift->redem && gift->redem->localScale.x >= 1.0f; }, 5) ||
+    if (!RunUntil([&] { return gift->redem && gift->redem->localScale().x >= 1.0f; }, 5) ||
         !PressWhenShown(gift, "Redem", 1)) {
       m.failure = "the gift panel's Redeem button";
       return m;

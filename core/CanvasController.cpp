@@ -82,14 +82,14 @@ void CanvasController::OnStart() {
   MoneyRefresh();
   Tweens& tw = scene().tweens();
   if (GameObject* m = parentMoney.get()) {
-    const float x = m->localPosition.x;
-    m->localPosition.x = x + 400;
+    const float x = m->localPosition().x;
+    m->SetLocalPosition(m->localPosition() + glm::vec3(400, 0, 0));
     tw.MoveLocalX(*m, x, 1).ease(Ease::ElasticOut);
   }
   RefreshExp();
   if (GameObject* e = parentExp.get()) {
-    const float x = e->localPosition.x;
-    e->localPosition.x = x - 400;
+    const float x = e->localPosition().x;
+    e->SetLocalPosition(e->localPosition() - glm::vec3(400, 0, 0));
     tw.MoveLocalX(*e, x, 1).ease(Ease::ElasticOut);
   }
   PrefStore& p = Prefs();
@@ -113,7 +113,7 @@ Routine CanvasController::rutineCanExit() {
   canExit = true;
   if (GameObject* e = exitText.get()) {
     e->SetActive(true);
-    e->localScale = glm::vec3(0);
+    e->SetLocalScale(glm::vec3(0));
     scene().tweens().Scale(*e, glm::vec3(1), 0.25);
   }
   co_await Wait(1.5);
@@ -141,12 +141,12 @@ void CanvasController::ShowPanelMatch() {
     if (auto* pm = o->Get<PanelMatch>()) pm->StartPanel();
   Tweens& tw = scene().tweens();
   if (GameObject* m = parentMoney.get()) {
-    tw.MoveLocalX(*m, m->localPosition.x + 400, 0.25);
+    tw.MoveLocalX(*m, m->localPosition().x + 400, 0.25);
     Handle<GameObject> h(m);
     tw.DelayedCall(gameObject(), 0.25, [h] { ShowObject(h, false); });
   }
   if (GameObject* e = parentExp.get()) {
-    tw.MoveLocalX(*e, e->localPosition.x - 400, 0.25);
+    tw.MoveLocalX(*e, e->localPosition().x - 400, 0.25);
     Handle<GameObject> h(e);
     tw.DelayedCall(gameObject(), 0.25, [h] { ShowObject(h, false); });
   }
@@ -154,18 +154,18 @@ void CanvasController::ShowPanelMatch() {
 
 void CanvasController::ShowPanelEnd() {
   CallPanel(panelEnd, "PanelEnd", "Activate");
-  if (GameObject* m = parentMoney.get()) m->localPosition = {300, 0, 0};
-  if (GameObject* e = parentExp.get()) e->localPosition = {-300, 0, 0};
+  if (GameObject* m = parentMoney.get()) m->SetLocalPosition({300, 0, 0});
+  if (GameObject* e = parentExp.get()) e->SetLocalPosition({-300, 0, 0});
   Tweens& tw = scene().tweens();
   Handle<GameObject> m = parentMoney, e = parentExp;
   Scene* s = &scene();
   tw.DelayedCall(gameObject(), 2, [m] { ShowObject(m, true); });
   tw.DelayedCall(gameObject(), 2, [m, s] {
-    if (m) s->tweens().MoveLocalX(*m, m->localPosition.x - 300, 0.75).ease(Ease::ElasticOut);
+    if (m) s->tweens().MoveLocalX(*m, m->localPosition().x - 300, 0.75).ease(Ease::ElasticOut);
   });
   tw.DelayedCall(gameObject(), 2, [e] { ShowObject(e, true); });
   tw.DelayedCall(gameObject(), 2, [e, s] {
-    if (e) s->tweens().MoveLocalX(*e, e->localPosition.x + 300, 0.75).ease(Ease::ElasticOut);
+    if (e) s->tweens().MoveLocalX(*e, e->localPosition().x + 300, 0.75).ease(Ease::ElasticOut);
   });
 }
 

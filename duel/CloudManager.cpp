@@ -29,11 +29,11 @@ void CloudManager::CreateCloud(bool atEdge) {
   const float z = origin.z + rng.Range(0.0f, maxDistanceZ);
   GameObject& cloud = scene().Instantiate(cloudPrefab, {x, origin.y, z}, EulerToQuat({45, 0, 0}), &self);
 
-  const int a = CloudAlpha(startAlpha, cloud.localPosition.z, maxDistanceZ, multiplierDistance);
+  const int a = CloudAlpha(startAlpha, cloud.localPosition().z, maxDistanceZ, multiplierDistance);
   if (auto* sprite = cloud.GetInChildren<SpriteRenderer>()) sprite->color = {1, 1, 1, a / 255.0f};
   const float sx = rng.Range(scaleX.x, scaleX.y);
   const float sy = rng.Range(scaleY.x, scaleY.y);
-  cloud.localScale = {sx, sy, 0};
+  cloud.SetLocalScale({sx, sy, 0});
 
   Handle<GameObject> h(cloud);
   scene().tweens().MoveLocalX(cloud, -m, rng.Range(velocity.x, velocity.y)).onComplete([h] {

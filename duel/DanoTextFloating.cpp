@@ -28,7 +28,7 @@ void DañoTextFloating::SetDamage(int _damage, bool _crit) {
   if (!content) return;
   Tweens& tw = scene().tweens();
   tw.MoveLocalY(*content, 2, 0.5);
-  tw.Scale(*content, content->localScale * 1.5f, 0.1);
+  tw.Scale(*content, content->localScale() * 1.5f, 0.1);
   Handle<DañoTextFloating> self(this);
   tw.DelayedCall(gameObject(), 0.5, [self] {
     if (self) self->Reduce();
@@ -39,7 +39,7 @@ void DañoTextFloating::Reduce() {
   GameObject* content = Content();
   if (!content) return;
   Handle<DañoTextFloating> self(this);
-  scene().tweens().Scale(*content, content->localScale / 5.0f, 0.1).onComplete([self] {
+  scene().tweens().Scale(*content, content->localScale() / 5.0f, 0.1).onComplete([self] {
     if (self) self->Destroy();
   });
 }

@@ -33,7 +33,7 @@ void TapHint::OnFrame() {
     phase = HintPhase::Shown;
     Show(hint, true);
     if (GameObject* h = hand.get())
-      scene().tweens().MoveLocalY(*h, h->localPosition.y + 40, 0.45).pingPong();
+      scene().tweens().MoveLocalY(*h, h->localPosition().y + 40, 0.45).pingPong();
     return;
   }
   // The first shot (or the end of the duel) takes the tank's readiness away.

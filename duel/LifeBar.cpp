@@ -7,7 +7,7 @@ namespace vt {
 
 void LifeBar::OnStart() {
   if (GameObject* t = target.get()) offset = gameObject().position() - t->position();
-  if (GameObject* p = LifeParent.get()) p->localScale = glm::vec3(0);
+  if (GameObject* p = LifeParent.get()) p->SetLocalScale(glm::vec3(0));
   HideSmokes();
 }
 

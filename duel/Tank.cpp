@@ -70,11 +70,11 @@ void Tank::Shot() {
     // The kick stops where a wall would: the model is the tank object, collider and all.
     if (TankMovement* m = tankMovement.get(); m && model == &m->gameObject())
       kickBy = m->Confined(model->position() + kickBy) - model->position();
-    tw.MoveLocal(*model, model->localPosition + kickBy, 0.05).ease(Ease::BounceIn);
+    tw.MoveLocal(*model, model->localPosition() + kickBy, 0.05).ease(Ease::BounceIn);
   }
   if (MeshRenderer* barrel = canyon.get()) {
     GameObject& b = barrel->gameObject();
-    tw.MoveLocalZ(b, b.localPosition.z - 0.35f, 0.1);
+    tw.MoveLocalZ(b, b.localPosition().z - 0.35f, 0.1);
     Handle<Tank> self(this);
     tw.DelayedCall(gameObject(), 0.1, [self] {
       if (self) self->CanyonComeBack();
@@ -95,7 +95,7 @@ void Tank::CanyonComeBack() {
   MeshRenderer* barrel = canyon.get();
   if (!barrel) return;
   GameObject& b = barrel->gameObject();
-  scene().tweens().MoveLocalZ(b, b.localPosition.z + 0.35f, 0.1).ease(Ease::BackOut);
+  scene().tweens().MoveLocalZ(b, b.localPosition().z + 0.35f, 0.1).ease(Ease::BackOut);
 }
 
 Routine Tank::rutineReload() {

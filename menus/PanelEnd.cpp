@@ -25,7 +25,7 @@ void Show(const Handle<GameObject>& o, bool on) {
 }
 
 void SetScale(const Handle<GameObject>& o, glm::vec3 s) {
-  if (GameObject* g = o.get()) g->localScale = s;
+  if (GameObject* g = o.get()) g->SetLocalScale(s);
 }
 
 SoundManager* Sound() { return SoundManager::instance.get(); }
@@ -119,7 +119,7 @@ Routine PanelEnd::rutineActivate() {
 
   // Result and experience. The profile already holds them; the counters show them now.
   if (GameObject* card = panel.get()) {
-    card->localScale = glm::vec3(0);
+    card->SetLocalScale(glm::vec3(0));
     card->SetActive(true);
     tw.Scale(*card, glm::vec3(1), 0.25);
   }

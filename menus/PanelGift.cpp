@@ -28,7 +28,7 @@ void PanelGift::OnCreate() {
 
 void PanelGift::Activate() {
   for (auto* h : {&title, &tank, &redem})
-    if (GameObject* o = h->get()) o->localScale = glm::vec3(0);
+    if (GameObject* o = h->get()) o->SetLocalScale(glm::vec3(0));
   if (GameObject* n = noThanks.get()) n->SetActive(false);
   skinsOfVideo.clear();
   if (SkinsManager* catalogue = SkinsManager::instance.get()) skinsOfVideo = catalogue->GetSkinsVideoAvailable();

@@ -56,7 +56,7 @@ void PanelMatch::StartPanel() {
   }
   if (enemyName) enemyName->text = "???";
   gameObject().SetActive(true);
-  if (vs) vs->localScale = glm::vec3(0);
+  if (vs) vs->SetLocalScale(glm::vec3(0));
   if (parentTimer) {
     glm::vec3 p = parentTimer->position();
     parentTimer->SetPosition({p.x, p.y + 300, p.z});

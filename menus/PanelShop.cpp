@@ -25,7 +25,7 @@ void PanelShop::Activate() {
   if (GameObject* p = pagesParent.get()) {
     // A page move still running from the last visit would pull the pages off page 0.
     scene().tweens().CancelAll(*p);
-    p->localPosition.x = 0;
+    p->SetLocalPosition({0, p->localPosition().y, p->localPosition().z});
   }
   gameObject().SetActive(true);
 }
@@ -89,7 +89,7 @@ void PanelShop::ChangePage(int _pageDirection) {
     Tweens& tw = scene().tweens();
     const bool moving = tw.IsRunning(pageMove_);
     tw.Cancel(pageMove_);
-    pageTarget_ = (moving ? pageTarget_ : p->localPosition.x) + kPageSpacing * static_cast<float>(_pageDirection);
+    pageTarget_ = (moving ? pageTarget_ : p->localPosition().x) + kPageSpacing * static_cast<float>(_pageDirection);
     pageMove_ = tw.MoveLocalX(*p, pageTarget_, 0.25).id();
   }
   indexCurrentPage = next;

@@ -67,7 +67,7 @@ Routine PanelStart::ruitneAnimationPowers() {
   co_await Wait(0.5);
   if (GameObject* play = buttonPlay.get()) {
     play->SetActive(true);
-    play->localScale = glm::vec3(0);
+    play->SetLocalScale(glm::vec3(0));
     scene().tweens().Scale(*play, glm::vec3(1), 0.25);
   }
   co_await Wait(1);
@@ -83,9 +83,9 @@ Routine PanelStart::ruitneAnimationPowers() {
       // the rest pose is restored when it ends so the row never drifts.
       Handle<GameObject> h(o);
       tw.RotateZ(o, ZAngle(o) - 10, 0.05).onComplete([h] {
-        if (h) h->localRotation = glm::quat(1, 0, 0, 0);
+        if (h) h->SetLocalRotation(glm::quat(1, 0, 0, 0));
       });
-      o.localRotation = glm::quat(1, 0, 0, 0);
+      o.SetLocalRotation(glm::quat(1, 0, 0, 0));
       co_await Wait(0.35);
     }
     co_await Wait(1.5);

@@ -61,7 +61,7 @@ void powerButton::OnCreate() {
 }
 
 void powerButton::OnStart() {
-  startScale = gameObject().localScale;
+  startScale = gameObject().localScale();
   RefreshPrice();
 }
 
@@ -182,13 +182,13 @@ Routine powerButton::rutineMovementConfirmateBuy() {
   if (auto* s = SoundManager::instance.get()) s->PlayGood();
   Vibrator::Vibrate(20);
   Tweens& tw = scene().tweens();
-  tw.Scale(gameObject(), gameObject().localScale - glm::vec3(0.5f), 0.05);
+  tw.Scale(gameObject(), gameObject().localScale() - glm::vec3(0.5f), 0.05);
   co_await Wait(0.05);
-  tw.Scale(gameObject(), gameObject().localScale + glm::vec3(0.5f), 0.05);
+  tw.Scale(gameObject(), gameObject().localScale() + glm::vec3(0.5f), 0.05);
   co_await Wait(0.05);
   // Both squash tweens may still be writing; the rest pose wins.
   tw.CancelAll(gameObject());
-  gameObject().localScale = startScale;
+  gameObject().SetLocalScale(startScale);
   if (auto* p = PanelStart::instance.get()) p->RefreshPricePowers();
   else RefreshPrice();
 }

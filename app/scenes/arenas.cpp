@@ -26,7 +26,7 @@ Color Rgb(int r, int g, int b, int a = 255) { return Color::FromBytes(r, g, b, a
 
 GameObject& Part(Scene& s, GameObject& parent, const std::string& name, glm::vec3 pos) {
   GameObject& o = s.Create(name, &parent);
-  o.localPosition = pos;
+  o.SetLocalPosition(pos);
   return o;
 }
 
@@ -92,7 +92,7 @@ void Rocks(Scene& s, GameObject& arena, const std::vector<glm::vec4>& at, Color 
   auto mat = MakeMaterial(arena.name + "Rock", color);
   for (const glm::vec4& p : at) {
     GameObject& rock = Part(s, arena, "rock", {p.x, p.w * 0.45f, p.z});
-    rock.localScale = {p.w * 1.2f, p.w * 0.8f, p.w};
+    rock.SetLocalScale({p.w * 1.2f, p.w * 0.8f, p.w});
     rock.SetLocalEuler({0, p.y, 0});
     Draw(rock, meshes::Sphere(0.55f, 3, 5), mat);
   }

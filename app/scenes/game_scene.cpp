@@ -49,7 +49,7 @@ MeshRenderer& Draw(GameObject& o, MeshRef mesh, MaterialRef material, bool shado
 
 GameObject& Child(Scene& s, GameObject& parent, const char* name, glm::vec3 pos = glm::vec3(0)) {
   GameObject& o = s.Create(name, &parent);
-  o.localPosition = pos;
+  o.SetLocalPosition(pos);
   return o;
 }
 
@@ -292,7 +292,7 @@ TankParts BuildTank(Scene& s, const DuelTuning& t, bool enemy, const Template& b
 
   // Life bar over the tank, on its own world-space canvas; smoke stages under it.
   GameObject& barObj = Child(s, group, enemy ? "lifeBarEnemy" : "lifeBarYou",
-                             root.localPosition + glm::vec3(0, t.lifeBarHeight, 0));
+                             root.localPosition() + glm::vec3(0, t.lifeBarHeight, 0));
   auto& bar = barObj.Add<LifeBar>();
   GameObject& barCanvas = Child(s, barObj, "barCanvas");
   auto& canvas = barCanvas.Add<Canvas>();
@@ -430,7 +430,7 @@ void BuildGameScene(Scene& scene) {
   camera.fieldOfView = t.cameraFov;
   camera.clearColor = t.skyColor;
   cam.SetLocalEuler({t.cameraPitch, 0, 0});
-  cam.localPosition = t.cameraTarget - cam.forward() * t.cameraDistance;
+  cam.SetLocalPosition(t.cameraTarget - cam.forward() * t.cameraDistance);
 
   GameObject& sun = scene.Create("sun");
   sun.Add<Light>();

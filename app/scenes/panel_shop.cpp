@@ -77,13 +77,13 @@ GameObject& BuildPanelShop(Scene& s, GameObject& canvas) {
 
   // Pages: a scaled view so the pages' 73-unit spacing is a page width on screen.
   GameObject& view = ui::Node(s, card, "pagesView", {0, -10});
-  view.localScale = glm::vec3(kPagesScale, kPagesScale, 1);
+  view.SetLocalScale(glm::vec3(kPagesScale, kPagesScale, 1));
   GameObject& pagesParent = ui::Node(s, view, "pagesParent", {0, 0});
   GameObject* pages[PanelShop::kPages];
   for (int p = 0; p < PanelShop::kPages; ++p) {
     GameObject& page = ui::Node(s, pagesParent, "page" + std::to_string(p + 1),
                                 {PanelShop::kPageSpacing * static_cast<float>(p), 0});
-    page.localScale = glm::vec3(1 / kPagesScale, 1 / kPagesScale, 1);
+    page.SetLocalScale(glm::vec3(1 / kPagesScale, 1 / kPagesScale, 1));
     for (int i = 0; i < PanelShop::kCellsPerPage; ++i) Cell(s, page, i);
     pages[p] = &page;
   }

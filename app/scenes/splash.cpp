@@ -13,16 +13,16 @@ void SplashAnimation::SetReportOverride(std::optional<double> seconds) { gOverri
 void SplashAnimation::OnStart() {
   Tweens& tw = scene().tweens();
   if (GameObject* t = title.get()) {
-    t->localScale = glm::vec3(0);
+    t->SetLocalScale(glm::vec3(0));
     tw.Scale(*t, glm::vec3(1), 0.9).ease(Ease::ElasticOut).delay(0.2);
   }
   if (GameObject* b = badge.get()) {
-    const glm::vec3 rest = b->localPosition;
-    b->localPosition.x = rest.x - 900;
+    const glm::vec3 rest = b->localPosition();
+    b->SetLocalPosition(rest - glm::vec3(900, 0, 0));
     tw.MoveLocalX(*b, rest.x, 0.7).ease(Ease::BackOut).delay(0.6);
   }
   if (GameObject* s = subtitle.get()) {
-    s->localScale = glm::vec3(0);
+    s->SetLocalScale(glm::vec3(0));
     tw.Scale(*s, glm::vec3(1), 0.4).ease(Ease::BackOut).delay(1.2);
   }
   if (!gOverride) return;  // never reports

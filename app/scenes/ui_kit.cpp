@@ -4,7 +4,7 @@ namespace vt::ui {
 
 GameObject& Node(Scene& s, GameObject& parent, const std::string& name, glm::vec2 pos) {
   GameObject& o = s.Create(name, &parent);
-  o.localPosition = {pos, 0};
+  o.SetLocalPosition({pos, 0});
   return o;
 }
 

@@ -14,7 +14,7 @@ class Spinner : public Component {
  public:
   float speed = 90;
   void OnFrame() override { gameObject().RotateSelf({0, speed * DeltaTime(), 0}); }
-  void OnPhysics() override { gameObject().localPosition.x += 0.001f; }
+  void OnPhysics() override { gameObject().SetLocalPosition(gameObject().localPosition() + glm::vec3(0.001f, 0, 0)); }
 };
 
 class Waiter : public Component {

@@ -54,7 +54,7 @@ void BuildDuel(Scene& s) {
   for (int t = 0; t < 2; ++t) {
     GameObject& tank = s.Create(t == 0 ? "tank" : "enemy");
     tank.tag = "Player";
-    tank.localPosition = {t == 0 ? -3.0f : 3.0f, 0.5f, t == 0 ? -4.0f : 4.0f};
+    tank.SetLocalPosition({t == 0 ? -3.0f : 3.0f, 0.5f, t == 0 ? -4.0f : 4.0f});
     auto& body = tank.Add<Collider>();
     body.shape = Collider::Shape::Cylinder;
     body.radius = 1;
@@ -67,7 +67,7 @@ void BuildDuel(Scene& s) {
     tank.Get<Drift>()->velocity = {t == 0 ? 2.1f : -1.7f, 0, t == 0 ? 1.3f : -2.4f};
     tank.Get<Drift>()->spin = 180;
     GameObject& turret = s.Create("torreta", &tank);
-    turret.localPosition = {0, 0.8f, 0};
+    turret.SetLocalPosition({0, 0.8f, 0});
     turret.Add<Collider>().size = {0.8f, 0.5f, 1.2f};
     turret.Get<Collider>()->SetEnabled(gPartsOn);
     turret.Add<Rigidbody>();
@@ -85,20 +85,20 @@ void BuildDuel(Scene& s) {
   for (auto& w : walls) {
     GameObject& o = s.Create("wall");
     o.tag = "wall";
-    o.localPosition = w[0];
+    o.SetLocalPosition(w[0]);
     o.Add<Collider>().size = w[1];
   }
   for (int i = 0; i < 10; ++i) {
     GameObject& b = s.Create("bullet");
     b.tag = "bullet";
     const float a = 6.2831853f * i / 10;
-    b.localPosition = {std::cos(a) * 2, 0.8f, std::sin(a) * 2};
+    b.SetLocalPosition({std::cos(a) * 2, 0.8f, std::sin(a) * 2});
     auto& c = b.Add<Collider>();
     c.shape = Collider::Shape::Sphere;
     c.radius = 0.15f;
     b.Add<Rigidbody>();
     auto& shot = b.Add<Shot>();
-    shot.spawn = b.localPosition;
+    shot.spawn = b.localPosition();
     shot.velocity = glm::vec3(std::cos(a + 0.7f), 0, std::sin(a + 0.7f)) * 12.0f;
   }
 }

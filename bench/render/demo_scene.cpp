@@ -11,7 +11,7 @@ namespace {
 GameObject& Mesh(Scene& s, const char* name, MeshRef mesh, MaterialRef mat, glm::vec3 pos, glm::vec3 euler = {0, 0, 0},
                  GameObject* parent = nullptr) {
   GameObject& o = s.Create(name, parent);
-  o.localPosition = pos;
+  o.SetLocalPosition(pos);
   o.SetLocalEuler(euler);
   auto& mr = o.Add<MeshRenderer>();
   mr.mesh = std::move(mesh);
@@ -21,7 +21,7 @@ GameObject& Mesh(Scene& s, const char* name, MeshRef mesh, MaterialRef mat, glm:
 
 void Tank(Scene& s, const char* name, glm::vec3 pos, float yaw, Color hull, Color turret, bool critical) {
   GameObject& root = s.Create(name);
-  root.localPosition = pos;
+  root.SetLocalPosition(pos);
   root.SetLocalEuler({0, yaw, 0});
   Mesh(s, "Hull", meshes::BevelBox({1.6f, 0.6f, 2.0f}, 0.15f), MakeMaterial("hull", hull), {0, 0.4f, 0}, {}, &root);
   Mesh(s, "Tracks", meshes::BevelBox({1.9f, 0.35f, 2.2f}, 0.1f), MakeMaterial("tracks", Color::FromBytes(60, 60, 70)),
@@ -34,7 +34,7 @@ void Tank(Scene& s, const char* name, glm::vec3 pos, float yaw, Color hull, Colo
 
 Text& Label(Scene& s, GameObject& canvas, const char* name, std::string text, glm::vec2 pos, float size, Font font) {
   GameObject& o = s.Create(name, &canvas);
-  o.localPosition = {pos, 0};
+  o.SetLocalPosition({pos, 0});
   auto& t = o.Add<Text>();
   t.text = std::move(text);
   t.fontSize = size;
@@ -47,7 +47,7 @@ Text& Label(Scene& s, GameObject& canvas, const char* name, std::string text, gl
 
 void BuildDuelLikeScene(Scene& s) {
   GameObject& cam = s.Create("Main Camera");
-  cam.localPosition = {0, 15.5f, -10.5f};
+  cam.SetLocalPosition({0, 15.5f, -10.5f});
   cam.SetLocalEuler({55, 0, 0});
   cam.Add<Camera>().fieldOfView = 50;
 
@@ -80,7 +80,7 @@ void BuildDuelLikeScene(Scene& s) {
   }
 
   GameObject& fx = s.Create("Sparks");
-  fx.localPosition = {0, 1, 0.5f};
+  fx.SetLocalPosition({0, 1, 0.5f});
   auto& ps = fx.Add<ParticleSystem>();
   ps.settings.burst = 40;
   ps.settings.playOnStart = true;
@@ -94,7 +94,7 @@ void BuildDuelLikeScene(Scene& s) {
   Label(s, canvas, "Coins", "1 250", {-330, 880}, 56, Font::Numbers).align = Align::Left;
 
   GameObject& barFrame = s.Create("LifeFrame", &canvas);
-  barFrame.localPosition = {0, 560, 0};
+  barFrame.SetLocalPosition({0, 560, 0});
   auto& frame = barFrame.Add<Image>();
   frame.sprite = "ui/rounded";
   frame.size = {620, 64};
@@ -108,7 +108,7 @@ void BuildDuelLikeScene(Scene& s) {
   life.SetFill(0.7f);
 
   GameObject& button = s.Create("FightButton", &canvas);
-  button.localPosition = {0, -700, 0};
+  button.SetLocalPosition({0, -700, 0});
   auto& face = button.Add<Image>();
   face.sprite = "ui/rounded";
   face.size = {520, 170};
@@ -117,7 +117,7 @@ void BuildDuelLikeScene(Scene& s) {
   Label(s, button, "Label", "FIGHT!", {0, 8}, 84, Font::Title);
 
   GameObject& slider = s.Create("Volume", &canvas);
-  slider.localPosition = {0, -880, 0};
+  slider.SetLocalPosition({0, -880, 0});
   auto& sl = slider.Add<Slider>();
   sl.trackColor = Color::FromBytes(255, 255, 255, 200);
   sl.handleColor = Color::FromBytes(80, 170, 255);

@@ -2,10 +2,6 @@
 
 namespace vt::slots {
 namespace {
-struct Slot {
-  Object* object = nullptr;
-  uint32_t generation = 1;
-};
 // Never destroyed: objects that outlive main (the engine's scene) still release slots.
 std::vector<Slot>& Table() {
   static auto* table = new std::vector<Slot>();
@@ -18,33 +14,28 @@ std::vector<uint32_t>& FreeList() {
 }  // namespace
 
 SlotId Acquire(Object* object) {
-  auto& table = Table();
+  auto& all = Table();
   auto& free = FreeList();
   uint32_t index;
   if (!free.empty()) {
     index = free.back();
     free.pop_back();
   } else {
-    index = static_cast<uint32_t>(table.size());
-    table.push_back({});
+    index = static_cast<uint32_t>(all.size());
+    all.push_back({});
+    table = all.data();
+    tableSize = static_cast<uint32_t>(all.size());
   }
-  table[index].object = object;
-  return {index, table[index].generation};
+  all[index].object = object;
+  return {index, all[index].generation};
 }
 
 void Release(SlotId id) {
-  auto& table = Table();
-  if (id.index >= table.size() || table[id.index].generation != id.generation) return;
-  table[id.index].object = nullptr;
-  ++table[id.index].generation;
+  auto& all = Table();
+  if (id.index >= all.size() || all[id.index].generation != id.generation) return;
+  all[id.index].object = nullptr;
+  ++all[id.index].generation;
   FreeList().push_back(id.index);
-}
-
-Object* Resolve(SlotId id) {
-  auto& table = Table();
-  if (id.index >= table.size()) return nullptr;
-  const Slot& s = table[id.index];
-  return s.generation == id.generation ? s.object : nullptr;
 }
 
 }  // namespace vt::slots

@@ -19,9 +19,22 @@ struct SlotId {
 class Object;
 
 namespace slots {
+struct Slot {
+  Object* object = nullptr;
+  uint32_t generation = 1;
+};
+// The table as Acquire last left it, read inline by every handle: resolving is the
+// commonest thing the engine does. Constant-initialised, so usable at any time.
+inline const Slot* table = nullptr;
+inline uint32_t tableSize = 0;
+
 SlotId Acquire(Object* object);
 void Release(SlotId id);
-Object* Resolve(SlotId id);
+inline Object* Resolve(SlotId id) {
+  if (id.index >= tableSize) return nullptr;
+  const Slot& s = table[id.index];
+  return s.generation == id.generation ? s.object : nullptr;
+}
 }  // namespace slots
 
 // Base of everything a handle can point at.

@@ -45,7 +45,12 @@ glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up) {
 
 GameObject::GameObject(Scene& scene, std::string n) : name(std::move(n)), scene_(&scene) {}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+  components_.clear();  // their destructors still see this object in place
+  // A child that outlives its parent (a scene torn down in reverse) stands on its own.
+  for (auto& c : children_)
+    if (GameObject* o = c.get()) o->MarkStale();
+}
 
 void GameObject::SetActive(bool active) {
   if (active == active_) return;
@@ -85,53 +90,67 @@ void GameObject::SetParent(GameObject* p, bool worldStays) {
   if (GameObject* old = parent_.get()) std::erase(old->children_, Handle<GameObject>(this));
   parent_ = Handle<GameObject>(p);
   if (p) p->children_.push_back(Handle<GameObject>(this));
+  MarkStale();
   RefreshActive();
   if (worldStays) {
     SetPosition(wp);
     SetRotation(wr);
     const glm::vec3 ps = p ? p->lossyScale() : glm::vec3(1);
-    localScale = ws / glm::max(ps, glm::vec3(1e-6f));
+    SetLocalScale(ws / glm::max(ps, glm::vec3(1e-6f)));
   }
 }
 
-glm::mat4 GameObject::localToWorld() const {
-  // translate * rotate * scale, written out: the same numbers without two 4x4 products.
-  glm::mat4 m = glm::mat4_cast(localRotation);
-  m[0] *= localScale.x;
-  m[1] *= localScale.y;
-  m[2] *= localScale.z;
-  m[3] = glm::vec4(localPosition, 1);
-  if (const GameObject* p = parent_.get()) return p->localToWorld() * m;
-  return m;
+void GameObject::MarkStale() {
+  world_.stale = world_.inverseStale = true;
+  for (auto& c : children_)
+    if (GameObject* o = c.get(); o && !o->world_.stale) o->MarkStale();
 }
 
-glm::vec3 GameObject::position() const {
-  if (const GameObject* p = parent_.get()) return glm::vec3(p->localToWorld() * glm::vec4(localPosition, 1));
-  return localPosition;
+const GameObject::WorldPose& GameObject::World() const {
+  WorldPose& w = world_;
+  if (!w.stale) return w;
+  // translate * rotate * scale, written out: the same numbers without two 4x4 products.
+  glm::mat4 m = glm::mat4_cast(localRotation_);
+  m[0] *= localScale_.x;
+  m[1] *= localScale_.y;
+  m[2] *= localScale_.z;
+  m[3] = glm::vec4(localPosition_, 1);
+  if (const GameObject* p = parent_.get()) {  // empty once the parent is destroyed
+    const WorldPose& up = p->World();
+    w.matrix = up.matrix * m;
+    w.rotation = up.rotation * localRotation_;
+    w.scale = up.scale * localScale_;
+  } else {
+    w.matrix = m;
+    w.rotation = localRotation_;
+    w.scale = localScale_;
+  }
+  w.stale = false;
+  w.inverseStale = true;
+  return w;
+}
+
+const glm::mat4& GameObject::WorldInverse() const {
+  const WorldPose& w = World();
+  if (w.inverseStale) {
+    world_.inverse = glm::inverse(w.matrix);
+    world_.inverseStale = false;
+  }
+  return w.inverse;
 }
 
 void GameObject::SetPosition(const glm::vec3& world) {
   if (const GameObject* p = parent_.get())
-    localPosition = glm::vec3(glm::inverse(p->localToWorld()) * glm::vec4(world, 1));
+    SetLocalPosition(glm::vec3(p->WorldInverse() * glm::vec4(world, 1)));
   else
-    localPosition = world;
-}
-
-glm::quat GameObject::rotation() const {
-  if (const GameObject* p = parent_.get()) return p->rotation() * localRotation;
-  return localRotation;
+    SetLocalPosition(world);
 }
 
 void GameObject::SetRotation(const glm::quat& world) {
   if (const GameObject* p = parent_.get())
-    localRotation = glm::normalize(glm::inverse(p->rotation()) * world);
+    SetLocalRotation(glm::normalize(glm::inverse(p->World().rotation) * world));
   else
-    localRotation = glm::normalize(world);
-}
-
-glm::vec3 GameObject::lossyScale() const {
-  if (const GameObject* p = parent_.get()) return p->lossyScale() * localScale;
-  return localScale;
+    SetLocalRotation(glm::normalize(world));
 }
 
 void GameObject::Attach(std::unique_ptr<Component> c) {

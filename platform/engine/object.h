@@ -47,28 +47,51 @@ class GameObject final : public Object {
   // Keeps the local transform unless worldStays, which keeps the world pose.
   void SetParent(GameObject* parent, bool worldStays = false);
 
-  // Local transform.
-  glm::vec3 localPosition{0};
-  glm::quat localRotation{1, 0, 0, 0};
-  glm::vec3 localScale{1};
+  // Local transform. Setting it marks the world pose of this object and of everything
+  // below it to be made again at its next read.
+  const glm::vec3& localPosition() const { return localPosition_; }
+  void SetLocalPosition(const glm::vec3& p) {
+    localPosition_ = p;
+    Moved();
+  }
+  const glm::quat& localRotation() const { return localRotation_; }
+  void SetLocalRotation(const glm::quat& q) {
+    localRotation_ = q;
+    Moved();
+  }
+  const glm::vec3& localScale() const { return localScale_; }
+  void SetLocalScale(const glm::vec3& s) {
+    localScale_ = s;
+    Moved();
+  }
 
-  glm::vec3 localEuler() const { return QuatToEuler(localRotation); }
-  void SetLocalEuler(const glm::vec3& degrees) { localRotation = EulerToQuat(degrees); }
+  glm::vec3 localEuler() const { return QuatToEuler(localRotation_); }
+  void SetLocalEuler(const glm::vec3& degrees) { SetLocalRotation(EulerToQuat(degrees)); }
 
-  // World transform (computed through the parents).
-  glm::mat4 localToWorld() const;
-  glm::vec3 position() const;
+  // World transform, through the parents; kept from the last read until a local transform
+  // or a parent on the way to the root changes.
+  glm::mat4 localToWorld() const { return World().matrix; }
+  glm::vec3 position() const {
+    if (parent_.slot() == SlotId{}) return localPosition_;  // never had a parent
+    return glm::vec3(World().matrix[3]);
+  }
   void SetPosition(const glm::vec3& world);
-  glm::quat rotation() const;
+  glm::quat rotation() const {
+    if (parent_.slot() == SlotId{}) return localRotation_;
+    return World().rotation;
+  }
   void SetRotation(const glm::quat& world);
   glm::vec3 euler() const { return QuatToEuler(rotation()); }
   void SetEuler(const glm::vec3& degrees) { SetRotation(EulerToQuat(degrees)); }
-  glm::vec3 lossyScale() const;
+  glm::vec3 lossyScale() const {
+    if (parent_.slot() == SlotId{}) return localScale_;
+    return World().scale;
+  }
   glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
   glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
   glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
   // Turns about the object's own axes by Euler degrees.
-  void RotateSelf(const glm::vec3& degrees) { localRotation = localRotation * EulerToQuat(degrees); }
+  void RotateSelf(const glm::vec3& degrees) { SetLocalRotation(localRotation_ * EulerToQuat(degrees)); }
 
   // Components.
   template <class T, class... Args>
@@ -99,6 +122,23 @@ class GameObject final : public Object {
   // have just become active are queued for their first frame.
   void RefreshActive();
 
+  // The world pose as of the last read. Invariant: below a stale pose every pose is stale,
+  // so marking stops at the first object already marked.
+  struct WorldPose {
+    glm::mat4 matrix{1};
+    glm::quat rotation{1, 0, 0, 0};
+    glm::vec3 scale{1};
+    glm::mat4 inverse{1};
+    bool stale = true;
+    bool inverseStale = true;
+  };
+  const WorldPose& World() const;
+  const glm::mat4& WorldInverse() const;
+  void Moved() {
+    if (!world_.stale) MarkStale();
+  }
+  void MarkStale();
+
   Scene* scene_;
   bool active_ = true;
   bool activeInHierarchy_ = true;  // kept up to date by SetActive and SetParent
@@ -106,6 +146,10 @@ class GameObject final : public Object {
   Handle<GameObject> parent_;
   std::vector<Handle<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  glm::vec3 localPosition_{0};
+  glm::quat localRotation_{1, 0, 0, 0};
+  glm::vec3 localScale_{1};
+  mutable WorldPose world_;
 };
 
 template <class T>

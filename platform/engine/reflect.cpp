@@ -11,8 +11,8 @@ Json DumpObject(const GameObject* o) {
   Json j;
   j["object"] = o->name;
   j["active"] = o->activeInHierarchy();
-  j["localPosition"] = FieldTraits<glm::vec3>::Dump(o->localPosition);
-  j["localScale"] = FieldTraits<glm::vec3>::Dump(o->localScale);
+  j["localPosition"] = FieldTraits<glm::vec3>::Dump(o->localPosition());
+  j["localScale"] = FieldTraits<glm::vec3>::Dump(o->localScale());
   j["localEuler"] = FieldTraits<glm::vec3>::Dump(o->localEuler());
   for (const auto& c : o->components()) c->DumpInline(j);
   return j;

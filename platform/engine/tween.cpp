@@ -44,6 +44,10 @@ Tween& Tweens::Make(GameObject& o, double duration, std::function<glm::vec4()> r
 
 namespace {
 glm::vec4 V4(glm::vec3 v) { return {v, 0}; }
+glm::vec3 WithAxis(glm::vec3 v, int axis, float value) {
+  v[axis] = value;
+  return v;
+}
 
 Tween& Moving(Tween::Motion m, Tween& t) {
   t.motion_ = m;
@@ -93,23 +97,23 @@ Tween& Tweens::MoveY(GameObject& o, float to, double d) {
 }
 Tween& Tweens::MoveLocal(GameObject& o, glm::vec3 to, double d) {
   Handle<GameObject> h(o);
-  return Moving(Tween::Motion::Move, Make(o, d, [h] { return V4(h->localPosition); }, [h](glm::vec4 v) { h->localPosition = glm::vec3(v); }, V4(to)));
+  return Moving(Tween::Motion::Move, Make(o, d, [h] { return V4(h->localPosition()); }, [h](glm::vec4 v) { h->SetLocalPosition(glm::vec3(v)); }, V4(to)));
 }
 Tween& Tweens::MoveLocalX(GameObject& o, float to, double d) {
   Handle<GameObject> h(o);
-  return Moving(Tween::Motion::Move, Make(o, d, [h] { return glm::vec4(h->localPosition.x); }, [h](glm::vec4 v) { h->localPosition.x = v.x; }, glm::vec4(to)));
+  return Moving(Tween::Motion::Move, Make(o, d, [h] { return glm::vec4(h->localPosition().x); }, [h](glm::vec4 v) { h->SetLocalPosition(WithAxis(h->localPosition(), 0, v.x)); }, glm::vec4(to)));
 }
 Tween& Tweens::MoveLocalY(GameObject& o, float to, double d) {
   Handle<GameObject> h(o);
-  return Moving(Tween::Motion::Move, Make(o, d, [h] { return glm::vec4(h->localPosition.y); }, [h](glm::vec4 v) { h->localPosition.y = v.x; }, glm::vec4(to)));
+  return Moving(Tween::Motion::Move, Make(o, d, [h] { return glm::vec4(h->localPosition().y); }, [h](glm::vec4 v) { h->SetLocalPosition(WithAxis(h->localPosition(), 1, v.x)); }, glm::vec4(to)));
 }
 Tween& Tweens::MoveLocalZ(GameObject& o, float to, double d) {
   Handle<GameObject> h(o);
-  return Moving(Tween::Motion::Move, Make(o, d, [h] { return glm::vec4(h->localPosition.z); }, [h](glm::vec4 v) { h->localPosition.z = v.x; }, glm::vec4(to)));
+  return Moving(Tween::Motion::Move, Make(o, d, [h] { return glm::vec4(h->localPosition().z); }, [h](glm::vec4 v) { h->SetLocalPosition(WithAxis(h->localPosition(), 2, v.x)); }, glm::vec4(to)));
 }
 Tween& Tweens::Scale(GameObject& o, glm::vec3 to, double d) {
   Handle<GameObject> h(o);
-  return Moving(Tween::Motion::Scale, Make(o, d, [h] { return V4(h->localScale); }, [h](glm::vec4 v) { h->localScale = glm::vec3(v); }, V4(to)));
+  return Moving(Tween::Motion::Scale, Make(o, d, [h] { return V4(h->localScale()); }, [h](glm::vec4 v) { h->SetLocalScale(glm::vec3(v)); }, V4(to)));
 }
 Tween& Tweens::RotateZ(GameObject& o, float to, double d) {
   Handle<GameObject> h(o);

@@ -10,7 +10,7 @@ GameObject& Root(Scene& s, const std::string& name) {
 
 GameObject& Widget(Scene& s, GameObject& parent, const std::string& name, glm::vec2 pos) {
   GameObject& o = s.Create(name, &parent);
-  o.localPosition = {pos, 0};
+  o.SetLocalPosition({pos, 0});
   return o;
 }
 

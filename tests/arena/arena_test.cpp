@@ -121,7 +121,7 @@ TEST_F(ArenaDraw, BuiltArenasShareTheirWallsAndCarryTheirScenery) {
     for (auto& c : arena.children())
       if (c->tag == "wall") {
         ASSERT_NE(c->Get<Collider>(), nullptr);
-        w.push_back(c->localPosition);
+        w.push_back(c->localPosition());
       }
     EXPECT_EQ(w.size(), 4u);
     walls.push_back(w);

@@ -55,7 +55,7 @@ TEST_F(Scenery, CloudsStartWithTheirDepthAlphaAndNeverPassTwenty) {
   CloudManager* cm = nullptr;
   test::StartScene([&](Scene& s) {
     GameObject& o = s.Create("clouds");
-    o.localPosition = {0, 4, 10};
+    o.SetLocalPosition({0, 4, 10});
     cm = &o.Add<CloudManager>();
     cm->cloudPrefab = Cloud();
     cm->cantityStart = 6;
@@ -66,10 +66,10 @@ TEST_F(Scenery, CloudsStartWithTheirDepthAlphaAndNeverPassTwenty) {
   GameObject& band = cm->gameObject();
   ASSERT_EQ(band.childCount(), 6u);
   for (auto& c : band.children()) {
-    const int want = CloudManager::CloudAlpha(35, c->localPosition.z, 5, 2);
+    const int want = CloudManager::CloudAlpha(35, c->localPosition().z, 5, 2);
     EXPECT_FLOAT_EQ(c->Get<SpriteRenderer>()->color.a, want / 255.0f);
-    EXPECT_GE(c->localPosition.z, 0);
-    EXPECT_LE(c->localPosition.z, 5);
+    EXPECT_GE(c->localPosition().z, 0);
+    EXPECT_LE(c->localPosition().z, 5);
   }
   for (int f = 0; f < 60; ++f) {
     test::Frames(1);
@@ -120,13 +120,13 @@ TEST_F(Scenery, MarkPulsesDownAndBackForEver) {
     mark->Add<Exclamacion>();  // 0.25 s each way to 0.95
   });
   test::Frames(15);
-  EXPECT_NEAR(mark->localScale.x, 0.95f, 1e-3);
+  EXPECT_NEAR(mark->localScale().x, 0.95f, 1e-3);
   test::Frames(15);
-  EXPECT_NEAR(mark->localScale.x, 1.0f, 1e-3);
+  EXPECT_NEAR(mark->localScale().x, 1.0f, 1e-3);
   test::Frames(15 * 6);
-  EXPECT_NEAR(mark->localScale.y, 1.0f, 1e-3);
+  EXPECT_NEAR(mark->localScale().y, 1.0f, 1e-3);
   test::Frames(15);
-  EXPECT_NEAR(mark->localScale.z, 0.95f, 1e-3);
+  EXPECT_NEAR(mark->localScale().z, 0.95f, 1e-3);
 }
 
 TEST_F(Scenery, SuperFollowCatchesUpWithoutOvershoot) {
@@ -134,7 +134,7 @@ TEST_F(Scenery, SuperFollowCatchesUpWithoutOvershoot) {
   GameObject* follower = nullptr;
   test::StartScene([&](Scene& s) {
     target = &s.Create("target");
-    target->localPosition = {6, 0, -3};
+    target->SetLocalPosition({6, 0, -3});
     follower = &s.Create("follower");
     auto& sf = follower->Add<SuperFollow>();
     sf.target = Handle<GameObject>(*target);

@@ -130,9 +130,9 @@ TEST(Transforms, ChildFollowsParentAndEulerRoundTrips) {
   Scene& s = StartScene([](Scene&) {});
   GameObject& p = s.Create("p");
   GameObject& c = s.Create("c", &p);
-  p.localPosition = {1, 2, 3};
+  p.SetLocalPosition({1, 2, 3});
   p.SetLocalEuler({0, 90, 0});
-  c.localPosition = {0, 0, 1};
+  c.SetLocalPosition({0, 0, 1});
   const glm::vec3 w = c.position();
   EXPECT_NEAR(w.x, 2, 1e-5);
   EXPECT_NEAR(w.y, 2, 1e-5);
@@ -205,7 +205,7 @@ TEST(Tweens, ReachTheirTargetAndCallBackOnce) {
   EXPECT_EQ(done, 0);
   Frames(1);  // 15 frames of 1/60 s = 0.25 s
   EXPECT_EQ(done, 1);
-  EXPECT_FLOAT_EQ(h->localScale.x, 2);
+  EXPECT_FLOAT_EQ(h->localScale().x, 2);
   Frames(10);
   EXPECT_EQ(done, 1);
 }
@@ -214,11 +214,11 @@ TEST(Tweens, DelayedTweenReadsItsStartWhenTheDelayEnds) {
   Handle<GameObject> h;
   Scene& s = StartScene([&](Scene& sc) { h = Handle<GameObject>(sc.Create("o")); });
   s.tweens().MoveLocalY(*h, 10, 0.5).delay(1.0);
-  h->localPosition.y = 4;  // moved before the delay is over
+  h->SetLocalPosition({h->localPosition().x, 4, h->localPosition().z});  // moved before the delay is over
   Frames(60);
-  EXPECT_FLOAT_EQ(h->localPosition.y, 4);
+  EXPECT_FLOAT_EQ(h->localPosition().y, 4);
   Frames(15);
-  EXPECT_NEAR(h->localPosition.y, 7, 0.05) << "halfway from 4 to 10";
+  EXPECT_NEAR(h->localPosition().y, 7, 0.05) << "halfway from 4 to 10";
 }
 
 TEST(Tweens, DestroyedTargetEndsQuietlyAndCancelSkipsTheCallback) {
@@ -242,9 +242,9 @@ TEST(Tweens, PingPongRunsForever) {
   Scene& s = StartScene([&](Scene& sc) { h = Handle<GameObject>(sc.Create("o")); });
   s.tweens().Scale(*h, glm::vec3(0.95f), 0.25).pingPong();
   Frames(15);
-  EXPECT_NEAR(h->localScale.x, 0.95f, 1e-4);
+  EXPECT_NEAR(h->localScale().x, 0.95f, 1e-4);
   Frames(15);
-  EXPECT_NEAR(h->localScale.x, 1.0f, 1e-4);
+  EXPECT_NEAR(h->localScale().x, 1.0f, 1e-4);
   Frames(600);
   EXPECT_EQ(s.tweens().count(), 1u);
 }
@@ -280,13 +280,13 @@ class ReducedMotion : public ::testing::Test {
 TEST_F(ReducedMotion, APopInFadesAtFullSizeAndCompletesOnTime) {
   Scene* s = nullptr;
   Objects o = Build(s);
-  o.ui->localScale = glm::vec3(0);
+  o.ui->SetLocalScale(glm::vec3(0));
   int done = 0;
   s->tweens().Scale(*o.ui, glm::vec3(1), 0.5).ease(Ease::ElasticOut).onComplete([&] { ++done; });
   std::vector<float> alphas;
   for (int f = 0; f < 29; ++f) {
     Frames(1);
-    const float k = o.ui->localScale.x;
+    const float k = o.ui->localScale().x;
     EXPECT_TRUE(k == 0 || k == 1) << "frame " << f << ": scale " << k << " is a step of the pop-in";
     if (k == 0) {
       EXPECT_LT(Alpha(*o.ui), 1);
@@ -296,7 +296,7 @@ TEST_F(ReducedMotion, APopInFadesAtFullSizeAndCompletesOnTime) {
   EXPECT_EQ(done, 0);
   Frames(1);  // 30 frames = 0.5 s, as without reduced motion
   EXPECT_EQ(done, 1);
-  EXPECT_FLOAT_EQ(o.ui->localScale.x, 1);
+  EXPECT_FLOAT_EQ(o.ui->localScale().x, 1);
   EXPECT_FLOAT_EQ(Alpha(*o.ui), 1);
   // Visible and whole within the short fade: it fades in over its second half.
   EXPECT_FLOAT_EQ(alphas[static_cast<size_t>(kCalmFadeSeconds * 60)], 1);
@@ -311,7 +311,7 @@ TEST_F(ReducedMotion, SlidesJumpBehindAFadeAndWigglesJumpOrHold) {
   std::vector<float> xs;
   for (int f = 0; f < 60; ++f) {
     Frames(1);
-    xs.push_back(o.ui->localPosition.x);
+    xs.push_back(o.ui->localPosition().x);
   }
   for (float x : xs) EXPECT_TRUE(x == 0 || x == 300) << x;
   EXPECT_EQ(xs.back(), 300);
@@ -321,7 +321,7 @@ TEST_F(ReducedMotion, SlidesJumpBehindAFadeAndWigglesJumpOrHold) {
   EXPECT_NEAR(o.ui->localEuler().z, 10, 1e-3);
   s->tweens().Scale(*o.ui, glm::vec3(1.1f), 0.25).pingPong();
   Frames(40);
-  EXPECT_FLOAT_EQ(o.ui->localScale.x, 1);
+  EXPECT_FLOAT_EQ(o.ui->localScale().x, 1);
 }
 
 TEST_F(ReducedMotion, TheDuelAndWorldCanvasesMoveAsBefore) {
@@ -330,8 +330,8 @@ TEST_F(ReducedMotion, TheDuelAndWorldCanvasesMoveAsBefore) {
   s->tweens().Scale(*o.world, glm::vec3(2), 0.5);
   s->tweens().MoveLocalX(*o.solid, 10, 0.5);
   Frames(15);
-  EXPECT_NEAR(o.world->localScale.x, 1.5f, 0.05f);
-  EXPECT_NEAR(o.solid->localPosition.x, 5, 0.2f);
+  EXPECT_NEAR(o.world->localScale().x, 1.5f, 0.05f);
+  EXPECT_NEAR(o.solid->localPosition().x, 5, 0.2f);
   EXPECT_EQ(o.world->Get<CanvasGroup>(), nullptr);
 }
 

@@ -48,7 +48,7 @@ class PanelsScene : public ::testing::Test {
       auto& cc = s.Create("canvasController").Add<CanvasController>();
       GameObject& moneyGroup = s.Create("parentMoney", &canvas);
       GameObject& money = s.Create("money", &moneyGroup);
-      money.localPosition = {300, 880, 0};
+      money.SetLocalPosition({300, 880, 0});
       cc.money = Handle<Text>(money.Add<Text>());
       cc.parentMoney = Handle<GameObject>(moneyGroup);
       s.Create("soundManager").Add<SoundManager>();

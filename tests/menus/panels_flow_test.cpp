@@ -23,9 +23,9 @@ TEST_F(StartPanel, FreshInstallShowsTheMarksAndPopsPlayInAfterHalfASecond) {
   EXPECT_FALSE(ps.buttonPlay->activeSelf());
   Seconds(0.5);
   ASSERT_TRUE(ps.buttonPlay->activeSelf());
-  EXPECT_LT(ps.buttonPlay->localScale.x, 0.5f);
+  EXPECT_LT(ps.buttonPlay->localScale().x, 0.5f);
   Seconds(0.3);
-  EXPECT_FLOAT_EQ(ps.buttonPlay->localScale.x, 1.0f);
+  EXPECT_FLOAT_EQ(ps.buttonPlay->localScale().x, 1.0f);
 }
 
 TEST_F(StartPanel, MarksStayHiddenOnceTheirButtonWasPressed) {
@@ -102,7 +102,7 @@ TEST_F(Upgrades, BuyingTakesThePriceOnceAndADoubleTapCannotGoNegative) {
   EXPECT_EQ(damage.text[0]->text, "LEVEL 1");
   EXPECT_EQ(damage.text[1]->text, "160");
   EXPECT_FALSE(damage.button->interactable);
-  EXPECT_EQ(damage.gameObject().localScale, glm::vec3(1));
+  EXPECT_EQ(damage.gameObject().localScale(), glm::vec3(1));
   EXPECT_EQ(Cues("PlayGood"), 1);
 }
 
@@ -312,7 +312,7 @@ TEST_F(EndPanel, RowsBelowThirtyShowZeroThenTheirValue) {
   std::set<std::string> seen;
   for (int i = 0; i < 60 * 8; ++i) {
     Frames(1);
-    if (End().damageParent->localScale.x > 0) seen.insert(End().damage->text);
+    if (End().damageParent->localScale().x > 0) seen.insert(End().damage->text);
   }
   EXPECT_EQ(seen, (std::set<std::string>{"0", "29"}));
   EXPECT_EQ(Pref("ranking"), 0);  // a defeat never takes it below zero
@@ -351,7 +351,7 @@ TEST_F(EndPanel, ADefeatWithNothingEarnedOffersNoVideo) {
   Seconds(8);
   EXPECT_EQ(End().totalTotal, 0);
   EXPECT_EQ(Pref("money"), 0);
-  EXPECT_EQ(End().videoBonus->localScale.x, 0);
+  EXPECT_EQ(End().videoBonus->localScale().x, 0);
   EXPECT_FALSE(End().routineVariableVideoBonus.running());
   EXPECT_TRUE(End().ok->activeSelf());
   EXPECT_EQ(Pref("gamesPlayed"), 1);

@@ -39,7 +39,7 @@ TEST_F(PhysicsTest, DynamicBodyFallsAndRestsOnAFloorThatStaysPut) {
 TEST_F(PhysicsTest, KinematicSwitchedToDynamicFliesUpAndSpinsAboutItsOwnAxis) {
   Load([](Scene& s) {
     GameObject& base = s.Create("tank");
-    base.localPosition = {1, 0.5f, 2};
+    base.SetLocalPosition({1, 0.5f, 2});
     base.SetLocalEuler({0, 90, 0});
     GameObject& turret = MakeBox(s, "turret", {0, 1, 0}, glm::vec3(1), true);
     turret.SetParent(&base);

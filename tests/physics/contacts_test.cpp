@@ -23,9 +23,9 @@ const MoverCase kMoverCases[] = {
     {"capsule", [](GameObject&, Collider& c) { c.shape = Collider::Shape::Capsule; }},
     {"cylinder", [](GameObject&, Collider& c) { c.shape = Collider::Shape::Cylinder, c.height = 1; }},
     {"convex hull", [](GameObject&, Collider& c) { c.shape = Collider::Shape::ConvexHull, c.mesh = CubeMesh(); }},
-    {"half box scaled by 2", [](GameObject& o, Collider& c) { c.size = glm::vec3(0.5f), o.localScale = glm::vec3(2); }},
+    {"half box scaled by 2", [](GameObject& o, Collider& c) { c.size = glm::vec3(0.5f), o.SetLocalScale(glm::vec3(2)); }},
     {"box offset by its centre",
-     [](GameObject& o, Collider& c) { c.center = {0.25f, 0, 0}, o.localPosition.x -= 0.25f; }},
+     [](GameObject& o, Collider& c) { c.center = {0.25f, 0, 0}, o.SetLocalPosition(o.localPosition() - glm::vec3(0.25f, 0, 0)); }},
 };
 
 class MoverIntoWall : public PhysicsTest {};

@@ -73,7 +73,7 @@ inline GameObject& MakeBox(Scene& s, std::string name, glm::vec3 pos, glm::vec3 
                            std::string tag = "") {
   GameObject& o = s.Create(std::move(name));
   o.tag = std::move(tag);
-  o.localPosition = pos;
+  o.SetLocalPosition(pos);
   o.Add<Collider>().size = size;
   if (kinematic) o.Add<Rigidbody>();
   o.Add<ContactLog>();

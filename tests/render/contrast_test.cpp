@@ -67,7 +67,7 @@ class Contrast : public ::testing::Test {
     }
     // The life bars show for a moment after each hit: here both are held up.
     for (auto& o : Engine::Get().scene()->objects())
-      if (o && o->name == "LifeParent") o->localScale = glm::vec3(1);
+      if (o && o->name == "LifeParent") o->SetLocalScale(glm::vec3(1));
   }
   static void TearDownTestSuite() {
     MutableSettings().highContrast = false;

@@ -45,7 +45,7 @@ Rgb AtCanvas(const RgbImage& img, glm::vec2 canvas) {
 
 void BuildTestScene(Scene& s) {
   GameObject& cam = s.Create("Camera");
-  cam.localPosition = {0, 0, -6};
+  cam.SetLocalPosition({0, 0, -6});
   cam.Add<Camera>().clearColor = kSky;
   GameObject& sun = s.Create("Sun");
   sun.SetLocalEuler({30, 20, 0});
@@ -58,14 +58,14 @@ void BuildTestScene(Scene& s) {
   GameObject& canvas = s.Create("Canvas");
   canvas.Add<Canvas>();
   GameObject& image = s.Create("Image", &canvas);
-  image.localPosition = {kImageAt, 0};
+  image.SetLocalPosition({kImageAt, 0});
   auto& img = image.Add<Image>();
   img.sprite = "ui/rounded";
   img.size = kImageSize;
   img.color = Color::FromBytes(40, 90, 255);
   image.Add<Button>().size = kImageSize;
   GameObject& label = s.Create("Label", &canvas);
-  label.localPosition = {kTextAt, 0};
+  label.SetLocalPosition({kTextAt, 0});
   auto& text = label.Add<Text>();
   text.text = "Hello";
   text.fontSize = 100;
@@ -177,7 +177,7 @@ TEST_F(RenderTest, PressedButtonDrawsSmallerWithoutTouchingItsScale) {
   desktop_->Step(1.0 / 60.0);
   const RgbImage pressed = CaptureScreen();
   EXPECT_TRUE(Near(AtCanvas(pressed, probe), kSky, 20));
-  EXPECT_EQ(image->localScale, glm::vec3(1));
+  EXPECT_EQ(image->localScale(), glm::vec3(1));
 }
 
 TEST_F(RenderTest, ShadersAlsoCompileAsGlslEs300) {

@@ -69,7 +69,7 @@ void BuildRunnerScene(Scene& s) {
   GameObject& label = s.Create("label", &canvas);
   ca.label = Handle<Text>(label.Add<Text>());
   GameObject& button = s.Create("bumpButton", &canvas);
-  button.localPosition = {0, 200, 0};
+  button.SetLocalPosition({0, 200, 0});
   auto& btn = button.Add<Button>();
   btn.size = {300, 100};
   btn.Bind(ca, "Bump");

@@ -24,7 +24,7 @@ void BuildScene(Scene& s) {
   GameObject& canvas = s.Create("Canvas");
   canvas.Add<Canvas>();
   GameObject& band = s.Create("band", &canvas);
-  band.localPosition = {0, 860, 0};
+  band.SetLocalPosition({0, 860, 0});
   auto& img = band.Add<Image>();
   img.size = {1080, 200};
   img.color = kTop;

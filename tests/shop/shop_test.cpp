@@ -64,7 +64,7 @@ TEST_F(ShopTest, SwipesChangeOnePagePerPressAtFiftyPixels) {
     EXPECT_EQ(shop.indexCurrentPage, c.page);
     EXPECT_EQ(Cues("PlayClick"), c.clicks);
     EXPECT_TRUE(shop.canChangePage);
-    EXPECT_FLOAT_EQ(shop.pagesParent->localPosition.x, -PanelShop::kPageSpacing * static_cast<float>(c.page));
+    EXPECT_FLOAT_EQ(shop.pagesParent->localPosition().x, -PanelShop::kPageSpacing * static_cast<float>(c.page));
     GameObject& dots = *shop.indexParent;
     ASSERT_EQ(dots.childCount(), 3u);
     for (size_t i = 0; i < 3; ++i) {

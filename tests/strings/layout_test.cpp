@@ -136,7 +136,7 @@ class PanelLayout : public ::testing::TestWithParam<const char*> {
       // panel's width: in the parent's units, whatever the panels' animated scales.
       bool outside = false;
       if (GameObject* parent = t->gameObject().parent().get(); parent && parent->Get<Image>()) {
-        const glm::vec2 at = glm::vec2(t->gameObject().localPosition);
+        const glm::vec2 at = glm::vec2(t->gameObject().localPosition());
         const glm::vec2 half = parent->Get<Image>()->size * 0.5f;
         const float wide = static_cast<float>(fit.extent.x) / (pxScale * shown);
         float left = at.x - wide * 0.5f;

@@ -45,8 +45,8 @@ void BuildPictureScene(Scene& s, Shot& shot) {
   GameObject& cam = s.Create("camera");
   shot.camera = &cam.Add<Camera>();
   shot.camera->fieldOfView = 60;
-  cam.localPosition = {1.6f, 3.0f, 3.6f};
-  cam.SetRotation(LookRotation(glm::vec3(0, 0.55f, 0) - cam.localPosition));
+  cam.SetLocalPosition({1.6f, 3.0f, 3.6f});
+  cam.SetRotation(LookRotation(glm::vec3(0, 0.55f, 0) - cam.localPosition()));
   GameObject& sun = s.Create("sun");
   auto& light = sun.Add<Light>();
   light.shadows = false;

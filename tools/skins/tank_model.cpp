@@ -8,7 +8,7 @@ namespace {
 
 MeshRenderer& Part(Scene& s, GameObject& parent, const char* name, MeshRef mesh, MaterialRef mat, glm::vec3 pos) {
   GameObject& o = s.Create(name, &parent);
-  o.localPosition = pos;
+  o.SetLocalPosition(pos);
   auto& r = o.Add<MeshRenderer>();
   r.mesh = std::move(mesh);
   r.material = std::move(mat);
@@ -24,12 +24,12 @@ TankParts BuildTank(Scene& s, GameObject& root) {
   for (float x : {-0.78f, 0.78f}) Part(s, root, "track", meshes::BevelBox({0.38f, 0.46f, 1.95f}, 0.12f), tread, {x, 0.24f, 0});
   parts.hull = &Part(s, root, "hull", meshes::BevelBox({1.3f, 0.48f, 1.75f}, 0.14f), nullptr, {0, 0.42f, 0});
   GameObject& head = s.Create("head", &root);
-  head.localPosition = {0, 0.82f, -0.05f};
+  head.SetLocalPosition({0, 0.82f, -0.05f});
   parts.turret = &Part(s, head, "turret", meshes::Frustum(0.56f, 0.44f, 0.36f, 12), nullptr, {0, 0, 0});
   MeshRenderer& dome = Part(s, head, "dome", meshes::Sphere(0.42f, 6, 12), parts.turret->material, {0, 0.14f, 0});
-  dome.gameObject().localScale = {1, 0.5f, 1};
+  dome.gameObject().SetLocalScale({1, 0.5f, 1});
   GameObject& barrel = s.Create("barrel", &head);
-  barrel.localPosition = {0, 0.05f, 0.75f};
+  barrel.SetLocalPosition({0, 0.05f, 0.75f});
   barrel.SetLocalEuler({90, 0, 0});
   auto& b = barrel.Add<MeshRenderer>();
   b.mesh = meshes::Cylinder(0.09f, 1.05f, 10);
