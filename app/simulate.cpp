@@ -171,6 +171,8 @@ void PlayDuel(GameManager& gm, const SimulateOptions& o, DuelSummary& d) {
   Tank& you = *gm.tankYou;
   TankEnemy& enemy = *gm.tankEnemy;
   const auto wallStart = std::chrono::steady_clock::now();
+  const double gameStart = e.time().time;
+  const int64_t stepsStart = e.time().physicsSteps;
   // New objects join the end of the scene's list, so each frame looks only at the tail it
   // has not seen: bullets (who fired, critical or not) and sparkles (a hit on a tank).
   std::unordered_set<uint64_t> seen;
@@ -216,6 +218,8 @@ void PlayDuel(GameManager& gm, const SimulateOptions& o, DuelSummary& d) {
       if (cues[cueSeen].cue == "PlayHit") ++lifeHits;
   }
   d.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
+  d.gameSeconds = e.time().time - gameStart;
+  d.physicsSteps = e.time().physicsSteps - stepsStart;
   if (watching && !watching->escape.empty())
     d.escape = fmt::format("{:.3f} s into the duel {}", watching->escapedAt - startedAt, watching->escape);
   d.finished = gm.IsSomeoneDead();

@@ -21,7 +21,9 @@ struct DuelSummary {
   int shotsPlayer = 0, shotsEnemy = 0;
   int criticalsPlayer = 0, criticalsEnemy = 0;
   int shieldAbsorbed = 0;      // hits on a live tank that its shield took
-  double wallMs = 0;           // wall time of the duel's frames
+  double wallMs = 0;           // wall time of the duel's frames, from Play to the first death
+  double gameSeconds = 0;      // game time of those frames (the matchmaking and countdown too)
+  int64_t physicsSteps = 0;    // physics steps among them
   std::string escape;          // the first physics step that found a tank outside the floor
 };
 

@@ -1,8 +1,13 @@
-// A whole 60 s duel of the real game scene, headless, against its floor: Bullet alone
-// doing the same duel's collision work. One recorded duel gives every physics step's
-// bodies (shapes and poses); the floor replays them in a bare Bullet world, stepping and
-// reading the contact manifolds as the game's world does. Rounds alternate the two, so
-// load from other processes falls on both alike; the medians and their ratio are printed.
+// A duel of the real game scene, headless, against its floor: Bullet alone doing the same
+// duel's collision work. One recorded duel gives every physics step's bodies (shapes and
+// poses); the floor replays them in a bare Bullet world, stepping and reading the contact
+// manifolds as the game's world does. Rounds alternate the two, so load from other
+// processes falls on both alike; the medians and their ratios are printed, per 60
+// game-seconds on both sides, for two spans:
+//   - the duel, from the Play press to the first death, against the replay of its steps
+//     (the floor's world made beforehand, as the game's was at the scene load);
+//   - the whole run, the scene load and the start screen too, against the whole replay
+//     with the making of its world.
 #include <btBulletDynamicsCommon.h>
 
 #include <CLI/CLI.hpp>
@@ -92,10 +97,9 @@ class StepRecorder : public SceneSystem {
 };
 
 struct GameRun {
-  double wallMs = 0;
+  double wallMs = 0;  // the whole run
   double gameSeconds = 0;
-  double duelSeconds = 0;
-  int64_t physicsSteps = 0;
+  DuelSummary duel;   // Play to the first death
 };
 
 // Load, Play, the duel to its end: everything SimulateDuel does, timed as a whole.
@@ -111,18 +115,23 @@ GameRun PlayDuel(uint64_t seed) {
   o.seed = seed;
   o.aimToleranceDegrees = gAimTolerance;
   const auto t0 = Clock::now();
-  const DuelSummary d = SimulateDuel(o);
   GameRun r;
+  r.duel = SimulateDuel(o);
   r.wallMs = MsSince(t0);
   r.gameSeconds = Engine::Get().time().time;
-  r.physicsSteps = Engine::Get().time().physicsSteps;
-  r.duelSeconds = d.seconds;
   return r;
 }
 
+struct FloorRun {
+  double wallMs = 0;      // the whole replay, the making of the world included
+  double duelWallMs = 0;  // the steps from `duelFrom` on
+};
+
 // The floor: the recorded duel's bodies stepped by Bullet alone.
-double ReplayInBullet(const Recording& rec, int& touches) {
+FloorRun ReplayInBullet(const Recording& rec, size_t duelFrom, int& touches) {
+  FloorRun run;
   const auto t0 = Clock::now();
+  Clock::time_point duelStart = t0;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher(&config);
   btDbvtBroadphase broadphase;
@@ -132,7 +141,9 @@ double ReplayInBullet(const Recording& rec, int& touches) {
   std::vector<std::unique_ptr<btRigidBody>> bodies(rec.shapes.size());
   std::vector<char> inWorld(rec.shapes.size(), 0), seen(rec.shapes.size(), 0);
   touches = 0;
-  for (const auto& step : rec.steps) {
+  for (size_t at = 0; at < rec.steps.size(); ++at) {
+    if (at == duelFrom) duelStart = Clock::now();
+    const auto& step = rec.steps[at];
     std::fill(seen.begin(), seen.end(), 0);
     for (const auto& [id, pose] : step) {
       seen[id] = 1;
@@ -167,9 +178,11 @@ double ReplayInBullet(const Recording& rec, int& touches) {
       for (int p = 0; p < m->getNumContacts(); ++p) touches += m->getContactPoint(p).getDistance() <= 0.01f;
     }
   }
+  run.duelWallMs = MsSince(duelStart);
   for (size_t id = 0; id < bodies.size(); ++id)
     if (inWorld[id]) world.removeRigidBody(bodies[id].get());
-  return MsSince(t0);
+  run.wallMs = MsSince(t0);
+  return run;
 }
 
 double Median(std::vector<double> v) {
@@ -189,26 +202,47 @@ int Run(int rounds, uint64_t seed) {
   gRecording = &rec;
   const GameRun recorded = PlayDuel(seed);
   gRecording = nullptr;
+  const DuelSummary& duel = recorded.duel;
   const double stepsSeconds = static_cast<double>(rec.steps.size()) * 0.02;
-  fmt::print("duel: seed {}, {:.2f} s of duel in {:.2f} game-seconds ({} physics steps, {} bodies' shapes)\n", seed,
-             recorded.duelSeconds, recorded.gameSeconds, rec.steps.size(), rec.shapes.size());
-  if (recorded.duelSeconds < 59.9) fmt::print("duel: note: the duel ended before its 60 s clock\n");
+  const size_t duelSteps = static_cast<size_t>(duel.physicsSteps);
+  if (duelSteps == 0 || duelSteps > rec.steps.size()) {
+    fmt::print("duel: the recorded duel took {} of {} physics steps; nothing to compare\n", duelSteps,
+               rec.steps.size());
+    return 1;
+  }
+  const size_t duelFrom = rec.steps.size() - duelSteps;
+  const double duelStepsSeconds = static_cast<double>(duelSteps) * 0.02;
+  fmt::print("duel: seed {}, {:.2f} s from the countdown's end to the first death; Play to the first death "
+             "{:.2f} game-seconds ({} physics steps); the whole run {:.2f} game-seconds ({} steps, {} bodies' "
+             "shapes)\n",
+             seed, duel.seconds, duel.gameSeconds, duelSteps, recorded.gameSeconds, rec.steps.size(),
+             rec.shapes.size());
+  if (duel.seconds < 59.9) fmt::print("duel: note: the duel ended before its 60 s clock\n");
 
-  std::vector<double> game, floor;
+  std::vector<double> game, floor, whole, wholeFloor;
   for (int r = 0; r < rounds; ++r) {
     const GameRun g = PlayDuel(seed);
     int touches = 0;
-    const double f = ReplayInBullet(rec, touches);
-    const double gPer60 = g.wallMs / g.gameSeconds * 60, fPer60 = f / stepsSeconds * 60;
-    game.push_back(gPer60);
-    floor.push_back(fPer60);
-    fmt::print("round {}: game {:.2f} ms per 60 game-seconds ({:.2f} s simulated), Bullet alone {:.2f} ms "
-               "({} touching points): {:.2f}x\n",
-               r + 1, gPer60, g.gameSeconds, fPer60, touches, gPer60 / fPer60);
+    const FloorRun f = ReplayInBullet(rec, duelFrom, touches);
+    if (g.duel.physicsSteps != duel.physicsSteps)
+      fmt::print("round {}: note: this duel took {} physics steps, the recorded one {}\n", r + 1,
+                 g.duel.physicsSteps, duel.physicsSteps);
+    game.push_back(g.duel.wallMs / g.duel.gameSeconds * 60);
+    floor.push_back(f.duelWallMs / duelStepsSeconds * 60);
+    whole.push_back(g.wallMs / g.gameSeconds * 60);
+    wholeFloor.push_back(f.wallMs / stepsSeconds * 60);
+    fmt::print("round {}: Play to the first death: game {:.2f} ms per 60 game-seconds, Bullet alone {:.2f} ms "
+               "({} touching points): {:.2f}x; whole run: game {:.2f} ms, Bullet alone {:.2f} ms: {:.2f}x\n",
+               r + 1, game.back(), floor.back(), touches, game.back() / floor.back(), whole.back(),
+               wholeFloor.back(), whole.back() / wholeFloor.back());
   }
-  const double gm = Median(game), fm = Median(floor);
-  fmt::print("median of {} rounds: game {:.2f} ms per 60 game-seconds, Bullet alone {:.2f} ms: {:.2f}x\n", rounds, gm,
-             fm, gm / fm);
+  const double gm = Median(game), fm = Median(floor), wm = Median(whole), wf = Median(wholeFloor);
+  fmt::print("median of {} rounds, Play to the first death: game {:.2f} ms per 60 game-seconds, Bullet alone "
+             "{:.2f} ms: {:.2f}x\n",
+             rounds, gm, fm, gm / fm);
+  fmt::print("median of {} rounds, the whole run (scene load, start screen, duel): game {:.2f} ms per 60 "
+             "game-seconds, Bullet alone {:.2f} ms: {:.2f}x\n",
+             rounds, wm, wf, wm / wf);
   e.UnloadScene();
   return 0;
 }
