@@ -1,5 +1,6 @@
 #include "duel/DanoTextFloating.h"
 
+#include "duel/InView.h"
 #include "platform/engine/render_components.h"
 #include "platform/engine/scene.h"
 
@@ -16,6 +17,7 @@ void DañoTextFloating::OnFrame() {
   if (!cam) return;
   const glm::vec3 look = gameObject().position() - cam->position();
   if (glm::length(look) > 0.00001f) gameObject().SetRotation(LookRotation(look, {0, 1, 0}));
+  KeepInView(gameObject(), 1.5f);  // a hit at a side wall would put it past the edge; it swells 1.5 times
 }
 
 void DañoTextFloating::SetDamage(int _damage, bool _crit) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "duel/InView.h"
 #include "duel/Tank.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/scene.h"
@@ -70,6 +71,7 @@ void YouTag::OnFrame() {
     glm::vec3 p = t->gameObject().position() + offset;
     p.z = std::max(p.z, nearestZ);
     g->SetPosition(p);
+    KeepInView(*g);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "duel/LifeBar.h"
 
 #include "core/GameManager.h"
+#include "duel/InView.h"
 #include "duel/Tank.h"
 
 namespace vt {
@@ -13,6 +14,9 @@ void LifeBar::OnStart() {
 
 void LifeBar::OnFrame() {
   if (GameObject* t = target.get()) gameObject().SetPosition(t->position() + offset);
+  // Over a tank at a side wall the bar would hang past the edge; it pops in elastically,
+  // to 1.36 times its size at most.
+  KeepInView(gameObject(), 1.36f);
 }
 
 void LifeBar::SetValues(int _lvlLife, TypeTank _typeTank) {

@@ -1,11 +1,14 @@
 #include "platform/engine/render_components.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/engine/object.h"
 #include "platform/engine/random.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/ui.h"
 
 namespace vt {
 
@@ -20,6 +23,20 @@ Camera* Camera::Main(Scene& scene) {
   for (Camera* c : scene.All<Camera>())
     if (c->isMain && c->gameObject().activeInHierarchy() && c->enabled()) return c;
   return nullptr;
+}
+
+std::optional<Camera::ViewPoint> Camera::Project(glm::vec3 world) const {
+  // As the renderer draws: a left-handed view along the object's forward, onto the 9:16 view.
+  const GameObject& o = gameObject();
+  const glm::mat4 view = glm::lookAtLH(o.position(), o.position() + o.forward(), o.up());
+  const glm::mat4 proj = glm::perspectiveLH_NO(glm::radians(fieldOfView), kCanvasWidth / kCanvasHeight, nearClip, farClip);
+  const glm::vec4 clip = proj * view * glm::vec4(world, 1);
+  if (clip.w <= 0.01f) return std::nullopt;
+  return ViewPoint{{clip.x / clip.w * kCanvasWidth * 0.5f, clip.y / clip.w * kCanvasHeight * 0.5f}, clip.w};
+}
+
+float Camera::CanvasUnitsPerWorldUnit(float depth) const {
+  return kCanvasHeight * 0.5f / (std::tan(glm::radians(fieldOfView) * 0.5f) * std::max(depth, 0.01f));
 }
 
 // Particles are decoration: they use their own generator so that effects never shift the

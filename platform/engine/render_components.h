@@ -4,6 +4,7 @@
 // headless renderer draws nothing, so game rules never depend on drawing.
 #include <glm/glm.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,16 @@ class Camera : public Component {
   Color clearColor{0.45f, 0.75f, 0.95f, 1};
   bool isMain = true;
   static Camera* Main(Scene& scene);
+
+  // Where a world point shows in the 9:16 view, in screen-canvas units (origin at the
+  // centre, y up), and its depth along the view; nothing for a point behind the camera.
+  struct ViewPoint {
+    glm::vec2 canvas;
+    float depth;
+  };
+  std::optional<ViewPoint> Project(glm::vec3 world) const;
+  // Canvas units that one world unit across the view (sideways or up) makes at that depth.
+  float CanvasUnitsPerWorldUnit(float depth) const;
 };
 
 class Light : public Component {
