@@ -17,7 +17,7 @@ struct Span {
 };
 
 glm::mat4 Unscaled(const GameObject& o) {
-  return glm::translate(glm::mat4(1), o.localPosition) * glm::mat4_cast(o.localRotation);
+  return glm::translate(glm::mat4(1), o.localPosition()) * glm::mat4_cast(o.localRotation());
 }
 
 // The x extent of a canvas's shown widgets in the canvas's own units, at resting size;
