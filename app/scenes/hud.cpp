@@ -8,9 +8,10 @@ namespace {
 
 const Color kLevelBlue = Color::FromBytes(66, 165, 245);
 
-// The two pills keep clear of the middle of the top edge, where the match timer stands.
+// The two pills keep to the top corners, above the match timer: sliding in elastically
+// they overshoot a third of their way towards the middle.
 GameObject& CoinDisplay(Scene& s, GameObject& canvas) {
-  GameObject& anchor = ui::Node(s, canvas, "parentMoneyAnchor", {318, 870});
+  GameObject& anchor = ui::Node(s, canvas, "parentMoneyAnchor", {318, 884});
   GameObject& group = ui::Node(s, anchor, "parentMoney", {0, 0});
   lookb::Card(s, group, "moneyCard", {10, 0}, {340, 112}, lookb::kGlass);
   lookb::CoinIcon(s, group, "coinIcon", {-108, 0}, 92);
@@ -18,7 +19,7 @@ GameObject& CoinDisplay(Scene& s, GameObject& canvas) {
 }
 
 GameObject& LevelDisplay(Scene& s, GameObject& canvas) {
-  GameObject& anchor = ui::Node(s, canvas, "parentExpAnchor", {-318, 870});
+  GameObject& anchor = ui::Node(s, canvas, "parentExpAnchor", {-318, 884});
   GameObject& group = ui::Node(s, anchor, "parentExp", {0, 0});
   lookb::Card(s, group, "expCard", {-10, 0}, {340, 112}, lookb::kGlass);
   ui::Panel(s, group, "expTrack", {45, -4}, {200, 34}, Color{0, 0, 0, 0.5f}, "ui/rounded");

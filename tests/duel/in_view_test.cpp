@@ -9,6 +9,7 @@
 #include "duel/DanoTextFloating.h"
 #include "duel/DuelHints.h"
 #include "duel/TankMovement.h"
+#include "menus/PanelMatch.h"
 #include "platform/engine/render_components.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/ui.h"
@@ -61,19 +62,23 @@ Box OnScreen(GameObject& canvasObject) {
   return box;
 }
 
+std::string Show(const Box& b) {
+  return "x " + std::to_string(b.min.x) + " to " + std::to_string(b.max.x) + ", y " + std::to_string(b.min.y) +
+         " to " + std::to_string(b.max.y);
+}
+
 // Frames with a label cut by the view's edges, per label, and the first of them (a hidden
 // or zero-scaled label counts as inside).
 struct OutOfView {
-  std::map<std::string, int> frames;
+  std::map<std::string, int> seen, frames;
   std::map<std::string, std::string> first;
   void Check(const Box& b, const std::string& label, const std::string& at) {
     if (b.empty() || b.max.x - b.min.x < 1) return;
+    ++seen[label];
     if (b.min.x >= -kCanvasWidth / 2 && b.max.x <= kCanvasWidth / 2 && b.min.y >= -kCanvasHeight / 2 &&
         b.max.y <= kCanvasHeight / 2)
       return;
-    if (frames[label]++ == 0)
-      first[label] = at + ": x " + std::to_string(b.min.x) + " to " + std::to_string(b.max.x) + ", y " +
-                     std::to_string(b.min.y) + " to " + std::to_string(b.max.y);
+    if (frames[label]++ == 0) first[label] = at + ": " + Show(b);
   }
 };
 
@@ -104,7 +109,6 @@ TEST(InView, LabelsOverATankAgainstASideWallStayInTheView) {
   GameObject& tagCanvas = *tag.tag;
 
   const TankMovement::Rect r = tanks[0]->tankMovement->bounds;
-  int checked = 0;
   OutOfView out;
   for (const float side : {-1.0f, 1.0f})
     for (const float z : {r.min.y, 0.0f, r.max.y})
@@ -125,11 +129,117 @@ TEST(InView, LabelsOverATankAgainstASideWallStayInTheView) {
           out.Check(OnScreen(bar), "life bar", at);
           if (nh) out.Check(OnScreen(CanvasUnder(*nh)), "damage number", at);
           if (t == tanks[0]) out.Check(OnScreen(tagCanvas), "YOU tag", at);
-          ++checked;
         }
       }
-  EXPECT_EQ(checked, 2 * 3 * 2 * 50);
-  for (const auto& [label, n] : out.frames) ADD_FAILURE() << label << " out of the view in " << n << " frames, first " << out.first[label];
+  for (const char* label : {"life bar", "damage number", "YOU tag"}) EXPECT_GT(out.seen[label], 50) << label;
+  for (const auto& [label, n] : out.frames)
+    ADD_FAILURE() << label << " out of the view in " << n << " frames, first " << out.first[label];
+}
+
+// The screen-canvas rectangle of the shown widgets at or under `o` (none when it is hidden).
+Box OnCanvas(const GameObject* o) {
+  Box box;
+  if (!o || !o->activeInHierarchy()) return box;
+  std::function<void(const GameObject&)> walk = [&](const GameObject& g) {
+    if (!g.activeInHierarchy()) return;
+    glm::vec2 size(0);
+    if (const Image* i = g.Get<Image>(); i && i->enabled() && i->color.a > 0) size = i->size;
+    if (const Text* t = g.Get<Text>(); t && t->enabled() && !t->text.empty()) size = t->size;
+    const glm::vec2 half = glm::abs(size * glm::vec2(g.lossyScale())) * 0.5f;
+    if (half.x > 0.5f && half.y > 0.5f) {
+      const glm::vec2 c(g.position());
+      box.min = glm::min(box.min, c - half);
+      box.max = glm::max(box.max, c + half);
+    }
+    for (auto& ch : g.children())
+      if (ch) walk(*ch);
+  };
+  walk(*o);
+  return box;
+}
+
+bool Overlap(const Box& a, const Box& b) {
+  return !a.empty() && !b.empty() && a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+// A disc (the VS badge) against a rectangle.
+bool Overlap(glm::vec2 centre, float radius, const Box& b) {
+  if (b.empty() || radius <= 0.5f) return false;
+  const glm::vec2 nearest = glm::clamp(centre, b.min, b.max);
+  return glm::length(nearest - centre) < radius;
+}
+
+// The level and coin pills against the match timer, and the VS badge against the YOU tags
+// (the caption and name on the player's card, the tag on the floor), on every frame from
+// the scene's start through matchmaking, the duel and the end panel's return of the pills.
+// The whole view, UI included, is letterboxed to 9:16, so a clash in canvas units is one
+// at every window from 9:16 to 3:4; the rectangles are checked in each window's pixels.
+TEST(ScreenLayout, PillsClearTheTimerAndVsClearsYouOnEveryFrame) {
+  const glm::vec2 windows[] = {{540, 960}, {1080, 1920}, {1200, 1920}, {1440, 1920}, {768, 1024}};
+  struct Case {
+    const char* name;
+    int seconds;  // on the match clock
+    double killAfter;  // seconds into the duel; never when negative
+  } cases[] = {{"a kill", 60, 2}, {"the time-out", 3, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameManager& gm = test::StartGame(7, [](PrefStore& p) { p.SetInt("gamesPlayed", 2); });
+    Scene& scene = *Engine::Get().scene();
+    PanelMatch& pm = *PanelMatch::instance;
+    test::SetFieldOf(pm, "time", static_cast<int64_t>(c.seconds));
+    GameObject* money = scene.Find("parentMoney");
+    GameObject* level = scene.Find("parentExp");
+    GameObject* timer = pm.parentTimer.get();
+    GameObject* caption = scene.Find("youCaption");
+    ASSERT_TRUE(money && level && timer && caption && pm.vs && pm.yourName);
+    GameObject& tag = *scene.All<YouTag>().front()->tag;
+
+    std::map<std::string, int> clashes;
+    std::map<std::string, std::string> first;
+    int pillFramesWithTimer = 0, vsFrames = 0;
+    auto clash = [&](const std::string& what, const std::string& detail) {
+      if (clashes[what]++ == 0) first[what] = "at " + std::to_string(Engine::Get().time().time) + " s: " + detail;
+    };
+    double duelAt = -1, endAt = -1;
+    for (int f = 0; f < 30 * 60 && (endAt < 0 || Engine::Get().time().time < endAt + 4); ++f) {
+      if (f == 90) gm.StartGameButonPlay();  // once the pills have slid in
+      Engine::Get().Frame();
+      const double now = Engine::Get().time().time;
+      if (duelAt < 0 && gm.tankYou->CanShot()) duelAt = now;
+      if (c.killAfter >= 0 && duelAt >= 0 && endAt < 0 && now >= duelAt + c.killAfter) gm.tankEnemy->lifeBar->ForceKill();
+      if (endAt < 0 && gm.IsSomeoneDead()) endAt = now;
+
+      const Box t = OnCanvas(timer);
+      if (!t.empty() && (OnCanvas(money).max.x > OnCanvas(money).min.x || OnCanvas(level).max.x > OnCanvas(level).min.x))
+        ++pillFramesWithTimer;
+      const float radius = 23 * pm.vs->lossyScale().x;  // the badge's ring is 46 across
+      if (pm.vs->activeInHierarchy() && radius > 1) ++vsFrames;
+      for (const glm::vec2 w : windows) {
+        // Canvas rectangles in this window's pixels (y down, so the corners swap).
+        auto px = [&](const Box& b) {
+          if (b.empty()) return b;
+          const glm::vec2 p = CanvasToScreen(b.min, w), q = CanvasToScreen(b.max, w);
+          return Box{glm::min(p, q), glm::max(p, q)};
+        };
+        const std::string in = " in " + std::to_string(int(w.x)) + "x" + std::to_string(int(w.y));
+        for (auto [pill, name] : {std::pair{money, "coin pill"}, std::pair{level, "level pill"}})
+          if (Overlap(px(OnCanvas(pill)), px(t))) clash(std::string(name) + " over the timer", Show(OnCanvas(pill)) + " against " + Show(t) + in);
+        if (!pm.vs->activeInHierarchy()) continue;
+        const glm::vec2 centre = CanvasToScreen(glm::vec2(pm.vs->position()), w);
+        const float r = radius * CanvasScale(w);
+        const Box you[] = {OnCanvas(caption), OnCanvas(&pm.yourName->gameObject()), OnScreen(tag)};
+        const char* names[] = {"the card's YOU caption", "the card's YOU name", "the YOU tag on the floor"};
+        for (int i = 0; i < 3; ++i)
+          if (Overlap(centre, r, px(you[i])))
+            clash(std::string("VS over ") + names[i], "radius " + std::to_string(radius) + " against " + Show(you[i]) + in);
+      }
+    }
+    ASSERT_GT(endAt, 0) << "the duel did not end";
+    EXPECT_GT(pillFramesWithTimer, 20) << "the pills never came back while the timer showed";
+    EXPECT_GT(vsFrames, 30) << "the VS badge never showed";
+    for (const auto& [what, n] : clashes)
+      ADD_FAILURE() << what << " in " << n << " frame-windows, first " << first[what];
+  }
 }
 
 }  // namespace
