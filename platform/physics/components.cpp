@@ -12,6 +12,11 @@ namespace {
 
 void Collider::OnCreate() { scene().System<PhysicsWorld>().Add(*this); }
 
+// A world not made yet finds this when the object's first collider joins it.
+void Rigidbody::OnCreate() {
+  if (PhysicsWorld* w = scene().FindSystem<PhysicsWorld>()) w->Add(*this);
+}
+
 void Collider::Describe(Fields& f) {
   f("shape", shape)("size", size)("center", center)("radius", radius)("height", height)("isTrigger", isTrigger);
 }

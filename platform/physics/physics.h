@@ -56,7 +56,9 @@ class PhysicsWorld : public SceneSystem {
 
  private:
   friend class Collider;
+  friend class Rigidbody;
   void Add(Collider& collider);
+  void Add(Rigidbody& rigidbody);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;
@@ -101,6 +103,8 @@ class Rigidbody : public Component {
   void AddImpulse(glm::vec3 worldImpulse);
   // About the object's own axes (x right, y up, z forward), as of the next step.
   void AddTorqueImpulse(glm::vec3 localAxes);
+
+  void OnCreate() override;
 
   // World velocities after the last step (a kinematic body's come from its movement).
   glm::vec3 velocity() const { return velocity_; }

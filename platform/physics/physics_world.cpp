@@ -43,9 +43,10 @@ struct PhysicsWorld::Impl {
   struct Body {
     uint64_t serial = 0;  // creation order, which fixes the dispatch order
     Handle<GameObject> object;
-    std::vector<Handle<Collider>> colliders;
-    Handle<Rigidbody> rigidbody;
-    uint64_t lookedForRigidbody = UINT64_MAX;  // the scene version of the last search
+    // Components go only with their object: while `object` resolves, these are alive.
+    GameObject* live = nullptr;  // `object` as of this step's start
+    std::vector<Collider*> colliders;
+    Rigidbody* rigidbody = nullptr;
     Mode mode = Mode::Static;
     bool trigger = false;
     bool inWorld = false;
@@ -76,8 +77,9 @@ struct PhysicsWorld::Impl {
   }
 
   void Add(Collider& c);
+  void Add(Rigidbody& rb);
   bool Sync(Body& b);
-  void Leave(Body& b);
+  void Leave(Body& b, Rigidbody* rb);
   void Rebuild(Body& b, const std::vector<Collider*>& active, glm::vec3 scale, ShapeKey key);
   void Join(Body& b, Mode mode, bool trigger, Rigidbody* rb);
   void PlaceAndPush(Body& b, Rigidbody* rb);
@@ -108,32 +110,33 @@ void PhysicsWorld::Impl::Add(Collider& c) {
     it->second = bodies.back().get();
     it->second->serial = nextSerial++;
     it->second->object = Handle<GameObject>(o);
+    it->second->rigidbody = o.Get<Rigidbody>();
   }
-  it->second->colliders.emplace_back(&c);
+  it->second->colliders.push_back(&c);
 }
 
-void PhysicsWorld::Impl::Leave(Body& b) {
-  if (b.inWorld) world.removeRigidBody(b.body.get());
+void PhysicsWorld::Impl::Add(Rigidbody& rb) {
+  if (auto it = byObject.find(SlotKey(rb.gameObject().id())); it != byObject.end() && !it->second->rigidbody)
+    it->second->rigidbody = &rb;
+}
+
+void PhysicsWorld::Impl::Leave(Body& b, Rigidbody* rb) {
+  if (!b.inWorld) return;  // nothing moved or touched it since it left
+  world.removeRigidBody(b.body.get());
   b.inWorld = false;
   std::erase_if(touching, [&](const PairKey& k) { return k.first == b.serial || k.second == b.serial; });
-  if (Rigidbody* rb = b.rigidbody.get()) rb->velocity_ = rb->angularVelocity_ = glm::vec3(0);
+  if (rb) rb->velocity_ = rb->angularVelocity_ = glm::vec3(0);
 }
 
 // Returns false when the body's object is gone; its record is then dropped.
 bool PhysicsWorld::Impl::Sync(Body& b) {
-  GameObject* obj = b.object.get();
-  std::erase_if(b.colliders, [](const Handle<Collider>& h) { return !h; });
-  if (!obj || b.colliders.empty()) {
-    Leave(b);
+  GameObject* obj = b.live = b.object.get();
+  if (!obj) {  // its components went with it
+    Leave(b, nullptr);
     byObject.erase(SlotKey(b.object.slot()));
     return false;
   }
-  // A rigid body may be added after the collider; components only come with a new version.
-  if (!b.rigidbody && b.lookedForRigidbody != scene.version()) {
-    b.rigidbody = Handle<Rigidbody>(obj->Get<Rigidbody>());
-    b.lookedForRigidbody = scene.version();
-  }
-  Rigidbody* rb = b.rigidbody.get();
+  Rigidbody* rb = b.rigidbody;
 
   std::vector<Collider*>& active = scratchActive;
   active.clear();
@@ -142,14 +145,14 @@ bool PhysicsWorld::Impl::Sync(Body& b) {
   key.meshes.clear();
   bool allTriggers = true;
   if (obj->activeInHierarchy())
-    for (auto& h : b.colliders)
-      if (h->enabled()) {
-        active.push_back(h.get());
-        AppendKey(key, *h);
-        allTriggers = allTriggers && h->isTrigger;
+    for (Collider* c : b.colliders)
+      if (c->enabled()) {
+        active.push_back(c);
+        AppendKey(key, *c);
+        allTriggers = allTriggers && c->isTrigger;
       }
   if (active.empty()) {
-    Leave(b);
+    Leave(b, rb);
     if (rb) rb->pendingImpulse_ = rb->pendingTorque_ = glm::vec3(0);
     return true;
   }
@@ -194,7 +197,7 @@ void PhysicsWorld::Impl::Join(Body& b, Mode mode, bool trigger, Rigidbody* rb) {
   if (mode == Mode::Dynamic) {
     float mass = rb->mass;
     if (!(mass > 0)) {
-      Logf("physics: rigid body on '{}' has mass {}; using 1", b.object->name, mass);
+      Logf("physics: rigid body on '{}' has mass {}; using 1", b.live->name, mass);
       mass = 1;
     }
     btVector3 inertia(0, 0, 0);
@@ -216,7 +219,7 @@ void PhysicsWorld::Impl::Join(Body& b, Mode mode, bool trigger, Rigidbody* rb) {
     body.setAngularVelocity(btVector3(0, 0, 0));
   }
   // Joining takes the object's pose as it is, without a jump Bullet would read as speed.
-  const btTransform pose = Pose(b.object->position(), b.object->rotation());
+  const btTransform pose = Pose(b.live->position(), b.live->rotation());
   body.setWorldTransform(pose);
   body.setInterpolationWorldTransform(pose);
   body.setInterpolationLinearVelocity(btVector3(0, 0, 0));
@@ -234,8 +237,8 @@ void PhysicsWorld::Impl::Join(Body& b, Mode mode, bool trigger, Rigidbody* rb) {
 
 void PhysicsWorld::Impl::PlaceAndPush(Body& b, Rigidbody* rb) {
   btRigidBody& body = *b.body;
-  const glm::vec3 p = b.object->position();
-  const glm::quat q = b.object->rotation();
+  const glm::vec3 p = b.live->position();
+  const glm::quat q = b.live->rotation();
   assert(Finite(p) && "physics: an object with a collider has a non-finite position");
   if (b.mode != Mode::Dynamic) {
     body.setWorldTransform(Pose(p, q));
@@ -262,14 +265,14 @@ void PhysicsWorld::Impl::WriteBack() {
   for (auto& bp : bodies) {
     Body& b = *bp;
     if (!b.inWorld) continue;
-    Rigidbody* rb = b.rigidbody.get();
+    Rigidbody* rb = b.rigidbody;
     if (b.mode == Mode::Dynamic) {
       if (rb) ClampSpin(*b.body, rb->maxAngularVelocity);
       const btTransform& t = b.body->getWorldTransform();
-      b.object->SetPosition(ToGlm(t.getOrigin()));
-      b.object->SetRotation(ToGlm(t.getRotation()));
-      b.writtenPosition = b.object->position();
-      b.writtenRotation = b.object->rotation();
+      b.live->SetPosition(ToGlm(t.getOrigin()));
+      b.live->SetRotation(ToGlm(t.getRotation()));
+      b.writtenPosition = b.live->position();
+      b.writtenRotation = b.live->rotation();
       b.written = true;
     }
     if (rb) {
@@ -282,8 +285,8 @@ void PhysicsWorld::Impl::WriteBack() {
 bool PhysicsWorld::Impl::Receives(const Body& b) const {
   const GameObject* o = b.object.get();
   if (!o || !o->activeInHierarchy()) return false;
-  for (auto& h : b.colliders)
-    if (h && h->enabled()) return true;
+  for (const Collider* c : b.colliders)
+    if (c->enabled()) return true;
   return false;
 }
 
@@ -334,6 +337,8 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : impl_(std::make_unique<Impl>(scene)) 
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::Add(Collider& collider) { impl_->Add(collider); }
+
+void PhysicsWorld::Add(Rigidbody& rigidbody) { impl_->Add(rigidbody); }
 
 int PhysicsWorld::bodyCount() const {
   return static_cast<int>(std::count_if(impl_->bodies.begin(), impl_->bodies.end(),
