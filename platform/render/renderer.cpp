@@ -181,7 +181,7 @@ bool GlRenderer::Impl::Init(std::string& error) {
   const std::string quality = opt.quality.empty() ? TheSettings().quality : opt.quality;
   low = quality == "low" || (quality != "high" && IsSoftwareRenderer(rendererName ? rendererName : ""));
   std::string log;
-  lit = render::BuildProgram(ShaderKind::Lit, es, log, low ? 1 : 4);
+  lit = render::BuildProgram(ShaderKind::Lit, es, log, low ? 2 : 4);
   shadow = render::BuildProgram(ShaderKind::Shadow, es, log);
   world = render::BuildProgram(ShaderKind::World, es, log);
   ui = render::BuildProgram(ShaderKind::Ui, es, log);
@@ -255,7 +255,7 @@ bool GlRenderer::Impl::Init(std::string& error) {
   glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, us, reinterpret_cast<void*>(offsetof(UiVertex, mode)));
   glBindVertexArray(0);
 
-  // The shadow map: depth compared in hardware, bilinear, so four taps make a soft edge.
+  // The shadow map: depth compared in hardware, bilinear, so a few taps make a soft edge.
   glGenTextures(1, &shadowTex);
   glBindTexture(GL_TEXTURE_2D, shadowTex);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, opt.shadowMapSize, opt.shadowMapSize, 0, GL_DEPTH_COMPONENT,
@@ -616,6 +616,9 @@ void GlRenderer::Impl::FlushUi() {
 
 void GlRenderer::Impl::UiQuad(const glm::mat4& m, glm::vec4 rect, glm::vec4 uv, const glm::vec4 colors[4],
                               glm::vec4 color2, float mode, GLuint texture) {
+  // Every mode's output is scaled by the vertex alpha: a quad with none anywhere would
+  // blend nothing, so it is skipped.
+  if (uiAlpha <= 0 || (colors[0].a <= 0 && colors[1].a <= 0 && colors[2].a <= 0 && colors[3].a <= 0)) return;
   if (texture != uiTexture) {
     FlushUi();
     uiTexture = texture;

@@ -66,9 +66,10 @@ layout(location = 0) out vec4 fragColor;
 float Shadow() {
   vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
   if (p.z >= 1.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
-#if SHADOW_TAPS == 1
-  // One comparison, filtered by the hardware over 2x2 texels.
-  return texture(uShadowMap, p);
+#if SHADOW_TAPS == 2
+  // Two bilinear comparisons a texel and a half apart on a diagonal: a soft 3x3 kernel.
+  vec2 o = uShadowTexel * 0.75;
+  return 0.5 * (texture(uShadowMap, vec3(p.xy + vec2(-o.x, o.y), p.z)) + texture(uShadowMap, vec3(p.xy + vec2(o.x, -o.y), p.z)));
 #else
   // Four bilinear comparisons a texel apart: a soft 4x4 kernel for four taps.
   vec2 o = uShadowTexel;
@@ -205,20 +206,25 @@ uniform vec2 uTexel;
 layout(location = 0) out vec4 fragColor;
 float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
-  vec3 m = texture(uScene, vUv).rgb;
+  // The pixel and its four neighbours, unfiltered: cheap enough for every pixel.
+  ivec2 at = ivec2(gl_FragCoord.xy);
+  ivec2 last = textureSize(uScene, 0) - 1;
+  vec3 m = texelFetch(uScene, at, 0).rgb;
   float lm = Luma(m);
-  float nw = Luma(texture(uScene, vUv + vec2(-0.5, 0.5) * uTexel).rgb);
-  float ne = Luma(texture(uScene, vUv + vec2(0.5, 0.5) * uTexel).rgb);
-  float sw = Luma(texture(uScene, vUv + vec2(-0.5, -0.5) * uTexel).rgb);
-  float se = Luma(texture(uScene, vUv + vec2(0.5, -0.5) * uTexel).rgb);
-  float lo = min(lm, min(min(nw, ne), min(sw, se)));
-  float hi = max(lm, max(max(nw, ne), max(sw, se)));
+  float n = Luma(texelFetch(uScene, min(at + ivec2(0, 1), last), 0).rgb);
+  float s = Luma(texelFetch(uScene, max(at - ivec2(0, 1), ivec2(0)), 0).rgb);
+  float e = Luma(texelFetch(uScene, min(at + ivec2(1, 0), last), 0).rgb);
+  float w = Luma(texelFetch(uScene, max(at - ivec2(1, 0), ivec2(0)), 0).rgb);
+  float lo = min(lm, min(min(n, s), min(e, w)));
+  float hi = max(lm, max(max(n, s), max(e, w)));
   if (hi - lo < max(0.04, hi * 0.125)) {
     fragColor = vec4(m, 1.0);
     return;
   }
-  vec2 dir = vec2((sw + se) - (nw + ne), (nw + sw) - (ne + se));
-  float reduce = max((nw + ne + sw + se) * 0.03125, 1.0 / 128.0);
+  // Along the edge (across the luma gradient), further the shallower the edge, so a long
+  // staircase is blended along its length.
+  vec2 dir = vec2(s - n, e - w);
+  float reduce = max((n + s + e + w) * 0.03125, 1.0 / 128.0);
   dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -8.0, 8.0) * uTexel;
   vec3 a = 0.5 * (texture(uScene, vUv - dir * (1.0 / 6.0)).rgb + texture(uScene, vUv + dir * (1.0 / 6.0)).rgb);
   vec3 b = a * 0.5 + 0.25 * (texture(uScene, vUv - dir * 0.5).rgb + texture(uScene, vUv + dir * 0.5).rgb);

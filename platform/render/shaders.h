@@ -18,7 +18,7 @@ ShaderSource SourceOf(ShaderKind kind);
 enum class ShaderStage { Vertex, Fragment };
 // The whole text handed to the driver: the version line (330 core or 300 es), the
 // precision lines (which desktop GLSL accepts and ignores) and the body. `shadowTaps`
-// (1 or 4) is how many filtered shadow-map comparisons a lit fragment makes.
+// (2 or 4) is how many filtered shadow-map comparisons a lit fragment makes.
 std::string ShaderText(ShaderKind kind, ShaderStage stage, bool es, int shadowTaps = 4);
 
 // Compiles and links; 0 with `log` on failure. `es` selects "#version 300 es".

@@ -184,7 +184,7 @@ TEST_F(RenderTest, ShadersAlsoCompileAsGlslEs300) {
   if (!epoxy_has_gl_extension("GL_ARB_ES3_compatibility")) GTEST_SKIP() << "the driver has no ES 3.0 shaders";
   for (auto kind : {render::ShaderKind::Lit, render::ShaderKind::Shadow, render::ShaderKind::World, render::ShaderKind::Ui,
                     render::ShaderKind::Post})
-    for (int taps : {1, 4}) {
+    for (int taps : {2, 4}) {
       std::string log;
       const GLuint p = render::BuildProgram(kind, true, log, taps);
       EXPECT_NE(p, 0u) << log;

@@ -35,7 +35,7 @@ TEST(ShaderCheck, EveryShaderCompilesInBothForms) {
     ShaderKind kind;
     const char* name;
     int shadowTaps;
-  } kinds[] = {{ShaderKind::Lit, "lit", 4},   {ShaderKind::Lit, "lit1", 1}, {ShaderKind::Shadow, "shadow", 4},
+  } kinds[] = {{ShaderKind::Lit, "lit", 4},   {ShaderKind::Lit, "lit2", 2}, {ShaderKind::Shadow, "shadow", 4},
                {ShaderKind::World, "world", 4}, {ShaderKind::Ui, "ui", 4},  {ShaderKind::Post, "post", 4}};
   int checked = 0;
   for (const auto& k : kinds)

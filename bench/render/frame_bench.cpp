@@ -1,0 +1,275 @@
+// The game's windowed duel frame against its floor, in one process: the real game scene
+// in the game's own window (Desktop::Step: events, engine frame, render, swap), and a
+// bare SDL + OpenGL program's frame of the same triangles in a window of its own (see
+// floor_scene.h). Rounds alternate the two, so load from other processes falls on both
+// alike; each round's median frame, then the medians of the rounds and their ratio.
+//   bench_frame [--size 540x960] [--rounds 5] [--frames 120] [--quality auto]
+//               [--split] [--shots DIR] [--save-triangles FILE]
+// Needs a screen wider than two windows and taller than one by a tenth, e.g.
+//   Xvfb :9 -screen 0 2300x2100x24;  DISPLAY=:9 SDL_AUDIODRIVER=dummy bench_frame
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+#include <fmt/format.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+
+#include "app/scenes/scenes.h"
+#include "app/game_app.h"
+#include "app/simulate.h"
+#include "bench/render/floor_scene.h"
+#include "core/GameManager.h"
+#include "duel/Tank.h"
+#include "duel/TankEnemy.h"
+#include "menus/PanelStart.h"
+#include "platform/desktop/desktop.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/render_components.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/settings.h"
+#include "platform/engine/ui.h"
+#include "platform/prefs/prefs.h"
+#include "platform/render/capture.h"
+#include "platform/render/renderer.h"
+
+namespace vt {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+GameManager* Duel() {
+  GameManager* gm = GameManager::instance.get();
+  return gm && gm->tankYou && gm->tankEnemy ? gm : nullptr;
+}
+
+// Frames until `done`, at most `frames`.
+bool StepUntil(Desktop& d, const std::function<bool()>& done, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    if (done()) return true;
+    d.Step(1.0 / 60.0);
+  }
+  return done();
+}
+
+// From a fresh game scene to a running duel: Play on the start panel, the reveal and
+// countdown, until the player's tank may fire.
+bool StartDuel(Desktop& d) {
+  Engine& e = Engine::Get();
+  e.UnloadScene();
+  e.LoadScene("game");
+  Button* play = nullptr;
+  auto shown = [&] {
+    play = nullptr;
+    if (!PanelStart::instance || !PanelStart::instance->started()) return false;
+    for (Button* b : e.scene()->All<Button>())
+      if (b->binding() == "PanelStart.Play" && b->gameObject().activeInHierarchy() && b->enabled()) play = b;
+    return play != nullptr;
+  };
+  if (!StepUntil(d, shown, 600)) return false;
+  play->Click();
+  return StepUntil(d, [] { return Duel() && Duel()->tankYou->CanShot(); }, 1200);
+}
+
+// What the duel frame draws, as world-space triangles for the floor.
+bench::FloorTriangles TrianglesOf(Scene& scene, glm::ivec2 drawable) {
+  bench::FloorTriangles t;
+  for (MeshRenderer* mr : scene.All<MeshRenderer>()) {
+    if (!mr->mesh || !mr->material || !mr->enabled() || !mr->gameObject().activeInHierarchy()) continue;
+    const glm::mat4 m = mr->gameObject().localToWorld();
+    const glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(m)));
+    const Color c = mr->material->color;
+    for (uint32_t i : mr->mesh->indices) {
+      const Vertex& v = mr->mesh->vertices[i];
+      t.positions.push_back(glm::vec3(m * glm::vec4(v.position, 1)));
+      t.normals.push_back(glm::normalize(n * v.normal));
+      t.colors.push_back(glm::vec4(c.r, c.g, c.b, 1) * v.color);
+    }
+  }
+  if (Camera* cam = Camera::Main(scene)) {
+    const GameObject& o = cam->gameObject();
+    const glm::ivec4 vp = GlRenderer::Viewport(drawable);
+    const glm::mat4 view = glm::lookAtLH(o.position(), o.position() + o.forward(), o.up());
+    // The floor fills its window: the same picture, stretched to the window when it is not 9:16.
+    t.viewProj = glm::perspectiveLH_NO(glm::radians(cam->fieldOfView), static_cast<float>(vp.z) / static_cast<float>(vp.w),
+                                       cam->nearClip, cam->farClip) *
+                 view;
+    t.clear = {cam->clearColor.r, cam->clearColor.g, cam->clearColor.b, 1};
+  }
+  return t;
+}
+
+// Parts of the duel frame where anti-aliasing and shadow edges show, as shares of the
+// picture, put side by side (low left, high right) and enlarged to 3x of a 540-wide frame.
+struct Crop {
+  const char* name;
+  float x, y, w, h;
+};
+constexpr Crop kCrops[] = {
+    {"wall-shadow", 0.0f, 0.2f, 0.22f, 0.17f},
+    {"player-tank", 0.37f, 0.54f, 0.26f, 0.14f},
+    {"enemy-tank", 0.4f, 0.27f, 0.2f, 0.1f},
+    {"floor-edge", 0.0f, 0.7f, 0.25f, 0.1f},
+};
+
+RgbImage SideBySide(const RgbImage& a, const RgbImage& b, const Crop& c) {
+  const int x0 = static_cast<int>(c.x * a.width), y0 = static_cast<int>(c.y * a.height);
+  const int w = static_cast<int>(c.w * a.width), h = static_cast<int>(c.h * a.height);
+  const int k = std::max(1, 3 * 540 / a.width), gap = 6;
+  RgbImage out{(2 * w + gap) * k, h * k, {}};
+  out.rgb.assign(static_cast<size_t>(out.width) * out.height * 3, 255);
+  for (int side = 0; side < 2; ++side) {
+    const RgbImage& src = side ? b : a;
+    for (int y = 0; y < h * k; ++y)
+      for (int x = 0; x < w * k; ++x) {
+        const uint8_t* p = &src.rgb[(static_cast<size_t>(y0 + y / k) * src.width + x0 + x / k) * 3];
+        uint8_t* q = &out.rgb[(static_cast<size_t>(y) * out.width + side * (w + gap) * k + x) * 3];
+        q[0] = p[0], q[1] = p[1], q[2] = p[2];
+      }
+  }
+  return out;
+}
+
+// The median frame of `frames` frames, in ms, each waited for.
+double TimeFrames(int frames, const std::function<void()>& frame) {
+  std::vector<double> ms;
+  for (int i = 0; i < frames; ++i) {
+    const auto t0 = Clock::now();
+    frame();
+    glFinish();
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  return Median(ms);
+}
+
+int Run(int argc, char** argv) {
+  std::string size = "540x960", quality = "auto", saveTo;
+  std::string shots;
+  int rounds = 5, frames = 120;
+  bool split = false;
+  CLI::App app{"The windowed duel frame against a bare GL scene of the same triangles"};
+  app.add_option("--size", size, "window size in points, WxH");
+  app.add_option("--rounds", rounds, "alternating rounds")->check(CLI::Range(1, 100));
+  app.add_option("--frames", frames, "frames per round")->check(CLI::Range(10, 100000));
+  app.add_option("--quality", quality, "the game's quality setting")->check(CLI::IsMember({"auto", "low", "high"}));
+  app.add_flag("--split", split, "also time the renderer alone and the frame without drawing");
+  app.add_option("--shots", shots, "write the duel frame at low and at high quality into this folder");
+  app.add_option("--save-triangles", saveTo, "write the floor's triangles for render_floor");
+  CLI11_PARSE(app, argc, argv);
+  int w = 0, h = 0;
+  if (std::sscanf(size.c_str(), "%dx%d", &w, &h) != 2 || w < 180 || h < 320) {
+    fmt::print(stderr, "bench_frame: --size {} is not WxH\n", size);
+    return 2;
+  }
+  log::SetTerminal(false);
+  MutableSettings().quality = quality;
+  InstallHeadlessServices();
+  InstallEngineHooks();
+  RegisterScenes();
+  // A seasoned profile with a long life, so the duel outlasts the rounds.
+  Prefs().SetInt("gamesPlayed", 5);
+  Prefs().SetInt("habilityLife", GameManager::HABILITY_LEVEL_MAX);
+
+  Desktop desktop;
+  DesktopOptions options;
+  options.width = w;
+  options.height = h;
+  std::string error;
+  if (!desktop.Open(options, error)) {
+    fmt::print(stderr, "bench_frame: {}\n", error);
+    return 1;
+  }
+  SDL_GLContext gameContext = SDL_GL_GetCurrentContext();
+  if (!StartDuel(desktop)) {
+    fmt::print(stderr, "bench_frame: the duel did not start\n");
+    return 1;
+  }
+  const glm::ivec2 drawable(static_cast<int>(ScreenSize().x), static_cast<int>(ScreenSize().y));
+  bench::FloorTriangles tris = TrianglesOf(*Engine::Get().scene(), drawable);
+  if (!saveTo.empty() && !bench::SaveTriangles(saveTo, tris)) fmt::print(stderr, "bench_frame: cannot write {}\n", saveTo);
+  // Side by side, so neither covers the other.
+  SDL_SetWindowPosition(desktop.window(), 0, 0);
+  bench::FloorScene floor;
+  if (!floor.Open(w, h, w + 20, tris, error)) {
+    fmt::print(stderr, "bench_frame: the floor: {}\n", error);
+    return 1;
+  }
+  SDL_GL_MakeCurrent(desktop.window(), gameContext);
+  desktop.Step(1.0 / 60.0);
+  const GlRenderer::Stats stats = desktop.renderer()->stats();
+  fmt::print("window {}x{} (drawable {}x{}), floor drawable {}x{}, {} triangles ({} meshes, {} draw calls in the game's "
+             "frame), {} quality, {}\n",
+             w, h, drawable.x, drawable.y, floor.drawable().x, floor.drawable().y, tris.positions.size() / 3, stats.meshes,
+             stats.drawCalls, desktop.renderer()->lowQuality() ? "low" : "high",
+             reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+
+  if (!shots.empty()) {
+    // The same frame at both qualities (the scene stands still between the two captures).
+    RgbImage pictures[2];
+    const char* qualities[2] = {"low", "high"};
+    for (int i = 0; i < 2; ++i) {
+      GlRenderer r;
+      RendererOptions ro;
+      ro.quality = qualities[i];
+      if (!r.Init(ro, error)) return 1;
+      r.Install();
+      r.Render(*Engine::Get().scene());
+      pictures[i] = CaptureScreen();
+      WritePng(fmt::format("{}/duel-{}-{}.png", shots, drawable.x, qualities[i]), pictures[i]);
+      r.Uninstall();
+    }
+    desktop.renderer()->Install();
+    for (const Crop& c : kCrops)
+      WritePng(fmt::format("{}/crop-{}-{}.png", shots, drawable.x, c.name), SideBySide(pictures[0], pictures[1], c));
+  }
+  std::vector<double> game, bare;
+  int restarts = 0;
+  for (int r = 0; r < rounds; ++r) {
+    if (!Duel() || Duel()->IsSomeoneDead()) {
+      ++restarts;
+      if (!StartDuel(desktop)) return 1;
+    }
+    SDL_GL_MakeCurrent(desktop.window(), gameContext);
+    const double g = TimeFrames(frames, [&] { desktop.Step(1.0 / 60.0); });
+    floor.MakeCurrent();
+    const double f = TimeFrames(frames, [&] { floor.Frame(); });
+    game.push_back(g);
+    bare.push_back(f);
+    fmt::print("round {}: game {:.2f} ms a frame, bare GL scene {:.2f} ms: {:.2f}x\n", r + 1, g, f, g / f);
+    if (split) {
+      // Where the game's frame goes: the renderer alone, and the frame without drawing.
+      SDL_GL_MakeCurrent(desktop.window(), gameContext);
+      const double render = TimeFrames(frames, [&] { desktop.renderer()->Render(*Engine::Get().scene()); });
+      auto draw = Engine::Get().render;
+      Engine::Get().render = nullptr;
+      const double undrawn = TimeFrames(frames, [&] { desktop.Step(1.0 / 60.0); });
+      Engine::Get().render = draw;
+      fmt::print("  split: the renderer alone {:.2f} ms, the frame without drawing {:.2f} ms\n", render, undrawn);
+    }
+  }
+  SDL_GL_MakeCurrent(desktop.window(), gameContext);
+  const double gm = Median(game), fm = Median(bare);
+  fmt::print("median of {} rounds ({} frames each, {} duel restarts): game {:.2f} ms a frame, bare GL scene {:.2f} ms: "
+             "{:.2f}x\n",
+             rounds, frames, restarts, gm, fm, gm / fm);
+  floor.Close();
+  SDL_GL_MakeCurrent(desktop.window(), gameContext);
+  Engine::Get().UnloadScene();
+  desktop.Close();
+  return 0;
+}
+
+}  // namespace
+}  // namespace vt
+
+int main(int argc, char** argv) { return vt::Run(argc, argv); }
