@@ -13,6 +13,26 @@ namespace vt::render {
 
 namespace {
 
+// The next mip level, a 2x2 box as drivers make it (the pixels are premultiplied, so
+// averaging them is right); an odd last row or column is folded into its neighbour's box.
+std::vector<uint8_t> HalfSize(const uint8_t* src, int w, int h, int& outW, int& outH) {
+  outW = std::max(1, w / 2);
+  outH = std::max(1, h / 2);
+  std::vector<uint8_t> out(static_cast<size_t>(outW) * outH * 4);
+  for (int y = 0; y < outH; ++y) {
+    const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+    for (int x = 0; x < outW; ++x) {
+      const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+      for (int c = 0; c < 4; ++c) {
+        auto at = [&](int px, int py) { return src[(static_cast<size_t>(py) * w + px) * 4 + c]; };
+        out[(static_cast<size_t>(y) * outW + x) * 4 + c] =
+            static_cast<uint8_t>((at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
+      }
+    }
+  }
+  return out;
+}
+
 GLuint Upload(int w, int h, const uint8_t* rgba, bool repeat, bool mipmaps) {
   GLuint id = 0;
   glGenTextures(1, &id);
@@ -24,7 +44,16 @@ GLuint Upload(int w, int h, const uint8_t* rgba, bool repeat, bool mipmaps) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-  if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+  // Levels made here rather than by glGenerateMipmap: a software renderer runs that as a
+  // draw per level (4 to 19 ms a texture here, over 100 ms for the first), which stalled
+  // the first frame and the first frame of every new arena.
+  std::vector<uint8_t> level;
+  for (int lw = w, lh = h, n = 1; mipmaps && (lw > 1 || lh > 1); ++n) {
+    int nw = 0, nh = 0;
+    level = HalfSize(level.empty() ? rgba : level.data(), lw, lh, nw, nh);
+    lw = nw, lh = nh;
+    glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, lw, lh, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+  }
   return id;
 }
 

@@ -4,7 +4,9 @@
 
 #include <epoxy/gl.h>
 
+#include <cstdlib>
 #include <map>
+#include <vector>
 
 #include "platform/desktop/desktop.h"
 #include "tests/render/test_window.h"
@@ -16,6 +18,7 @@
 #include "platform/render/meshes.h"
 #include "platform/render/renderer.h"
 #include "platform/render/shaders.h"
+#include "platform/render/textures.h"
 
 namespace vt {
 namespace {
@@ -232,6 +235,49 @@ TEST_F(RenderTest, LowAndHighQualityShowTheSameFrameWithSmoothEdges) {
   double diff = 0;
   for (size_t i = 0; i < low.rgb.size(); ++i) diff += std::abs(low.rgb[i] - high.rgb[i]);
   EXPECT_LT(diff / static_cast<double>(low.rgb.size()), 2.0) << "the two qualities look different";
+}
+
+// Material textures carry every mip level down to 1 x 1 (one missing leaves the texture
+// incomplete, drawn black), each the 2 x 2 average of the one above.
+TEST_F(RenderTest, MaterialTexturesHaveEveryMipLevelAsTheAverageOfTheOneAbove) {
+  render::TextureStore store(VT_SOURCE_ASSETS);
+  for (const char* name : {"arena_crate", "arena_conveyor", "skin_dots"}) {
+    SCOPED_TRACE(name);
+    const GLuint id = store.Material(name);
+    ASSERT_NE(id, 0u);
+    glBindTexture(GL_TEXTURE_2D, id);
+    auto sizeOf = [](int level) {
+      GLint w = 0, h = 0;
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+      return glm::ivec2(w, h);
+    };
+    auto pixels = [&](int level) {
+      const glm::ivec2 s = sizeOf(level);
+      std::vector<uint8_t> px(static_cast<size_t>(s.x) * s.y * 4);
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+      return px;
+    };
+    int level = 0;
+    for (; sizeOf(level) != glm::ivec2(1, 1); ++level) {
+      const glm::ivec2 above = sizeOf(level), below = sizeOf(level + 1);
+      ASSERT_EQ(below, glm::max(above / 2, glm::ivec2(1))) << "level " << level + 1;
+      const auto a = pixels(level), b = pixels(level + 1);
+      int worst = 0;
+      for (int y = 0; y < below.y; ++y)
+        for (int x = 0; x < below.x; ++x)
+          for (int c = 0; c < 4; ++c) {
+            auto at = [&](int px, int py) {
+              return a[(static_cast<size_t>(std::min(py, above.y - 1)) * above.x + std::min(px, above.x - 1)) * 4 + c];
+            };
+            const int mean = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1)) / 4;
+            worst = std::max(worst, std::abs(b[(static_cast<size_t>(y) * below.x + x) * 4 + c] - mean));
+          }
+      EXPECT_LE(worst, 1) << "level " << level + 1;
+    }
+    EXPECT_GE(level, 6);
+  }
 }
 
 }  // namespace
