@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ namespace {
 // VT_WINDOW=1080x1920 opens the window at that size instead of the remembered one.
 // VT_FIRST_FRAME_FD=N writes the monotonic clock in nanoseconds, once the window is shown
 // with its first frame, to file descriptor N and closes it (for bench/start).
+// VT_FRAME_TIMES=path writes a line per frame: its number, the game time, the milliseconds
+// it took and "loaded <scene>" on a frame in which a scene load took effect.
 struct Shot {
   double at;
   std::string path;  // for presses, the binding
@@ -62,7 +65,9 @@ std::vector<Shot> ParseShots(const char* spec, const char* var) {
   return out;
 }
 
-void PressBinding(const std::string& binding) {
+void PressBinding(std::string binding) {
+  const bool onlyShown = !binding.empty() && binding.back() == '?';
+  if (onlyShown) binding.pop_back();
   if (binding == "Tap") {
     const glm::vec2 at{ScreenSize().x * 0.5f, ScreenSize().y * 0.8f};
     TheInput().QueuePointerDown(at);
@@ -85,6 +90,7 @@ void PressBinding(const std::string& binding) {
     Logf("presses: no button is bound to {}", binding);
     return;
   }
+  if (onlyShown && !found->gameObject().activeInHierarchy()) return;
   Logf("presses: {}", binding);
   found->Click();
 }
@@ -117,6 +123,36 @@ void MarkFirstFrame(Desktop& desktop) {
       Logf("desktop: cannot write the first-frame mark to descriptor {}", fd);
     close(fd);
   };
+}
+
+// Written as the frames go (flushed at each scene load and every second or so), so a
+// bench can watch for a reload and then end the game.
+struct FrameTimes {
+  std::FILE* out = nullptr;
+  std::string loadedThisFrame;
+  ~FrameTimes() {
+    if (out) std::fclose(out);
+  }
+};
+
+std::shared_ptr<FrameTimes> RecordFrameTimes(Desktop& desktop) {
+  const char* path = std::getenv("VT_FRAME_TIMES");
+  if (!path || !*path) return nullptr;
+  auto times = std::make_shared<FrameTimes>();
+  times->out = std::fopen(path, "w");
+  if (!times->out) {
+    Logf("desktop: cannot write the frame times to {}", path);
+    return nullptr;
+  }
+  Engine::Get().onSceneLoaded.push_back([times](const std::string& name) { times->loadedThisFrame = name; });
+  desktop.onFrameTime = [times](double seconds) {
+    const TimeState& t = Engine::Get().time();
+    std::fprintf(times->out, "%lld %.4f %.3f%s%s\n", static_cast<long long>(t.frame), t.time, seconds * 1000,
+                 times->loadedThisFrame.empty() ? "" : " loaded ", times->loadedThisFrame.c_str());
+    if (!times->loadedThisFrame.empty() || t.frame % 60 == 0) std::fflush(times->out);
+    times->loadedThisFrame.clear();
+  };
+  return times;
 }
 
 void InstallScreenshots() {
@@ -174,6 +210,7 @@ int RunDesktop() {
   InstallScreenshots();
   InstallPresses();
   MarkFirstFrame(desktop);
+  const auto frameTimes = RecordFrameTimes(desktop);
   double quitAt = -1;
   if (const char* q = std::getenv("VT_QUIT_AT")) quitAt = std::atof(q);
   Engine::Get().LoadScene("boot");

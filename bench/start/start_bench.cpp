@@ -3,6 +3,8 @@
 // descriptor 100 and VT_FIRST_FRAME_FD=100; right after its first frame is shown it writes
 // the monotonic clock there. The figure is that time less the time just before the spawn.
 // With --rss-after S each program then runs S seconds more and its resident set is read.
+// With --reloads N it instead plays N matches in a window (VT_PRESS taps, then the end
+// panel's continue) and reads the game's VT_FRAME_TIMES around the scene's reload.
 // Run on a display, e.g. under Xvfb with Mesa's software renderer:
 //   Xvfb :73 -screen 0 1280x2000x24 & DISPLAY=:73 SDL_AUDIODRIVER=dummy ./bench_start
 #include <CLI/CLI.hpp>
@@ -20,6 +22,7 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,15 +63,14 @@ void Stop(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
-std::optional<Sample> RunOnce(const std::vector<std::string>& args, const std::string& size,
-                              const std::string& logPath, double rssAfter) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+// Starts `args` with `extraEnv` over ours (without our VT_FIRST_FRAME_FD and VT_WINDOW),
+// its output appended to `logPath` and `markFd`, when not -1, on descriptor 100.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const std::string& logPath,
+            int markFd) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "VT_FIRST_FRAME_FD=", 18) != 0 && std::strncmp(*e, "VT_WINDOW=", 10) != 0) env.push_back(*e);
-  env.push_back(fmt::format("VT_FIRST_FRAME_FD={}", kMarkFd));
-  env.push_back("VT_WINDOW=" + size);
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
   std::vector<char*> envp, argv;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -78,16 +80,27 @@ std::optional<Sample> RunOnce(const std::vector<std::string>& args, const std::s
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], kMarkFd);  // dup2 clears close-on-exec
+  if (markFd >= 0) posix_spawn_file_actions_adddup2(&actions, markFd, kMarkFd);  // dup2 clears close-on-exec
   posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = 0;
-  const int64_t start = NowNs();
   const int err = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
   if (err != 0) {
     std::cerr << "bench_start: cannot start " << args[0] << ": " << std::strerror(err) << "\n";
+    return -1;
+  }
+  return pid;
+}
+
+std::optional<Sample> RunOnce(const std::vector<std::string>& args, const std::string& size,
+                              const std::string& logPath, double rssAfter) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  const int64_t start = NowNs();
+  const pid_t pid = Spawn(args, {fmt::format("VT_FIRST_FRAME_FD={}", kMarkFd), "VT_WINDOW=" + size}, logPath, fds[1]);
+  close(fds[1]);
+  if (pid < 0) {
     close(fds[0]);
     return std::nullopt;
   }
@@ -121,6 +134,82 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+struct Frame {
+  double ms = 0;
+  std::string loaded;
+};
+
+std::vector<Frame> ReadFrames(const std::string& path) {
+  std::vector<Frame> frames;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    long long number = 0;
+    double gameTime = 0;
+    Frame f;
+    std::string word;
+    if (!(words >> number >> gameTime >> f.ms)) continue;
+    if (words >> word && word == "loaded") words >> f.loaded;
+    frames.push_back(f);
+  }
+  return frames;
+}
+
+// Where the game scene was loaded the second time: the reload after the match.
+std::optional<size_t> ReloadAt(const std::vector<Frame>& frames) {
+  int loads = 0;
+  for (size_t i = 0; i < frames.size(); ++i)
+    if (frames[i].loaded == "game" && ++loads == 2) return i;
+  return std::nullopt;
+}
+
+struct Reload {
+  double reloadMs = 0, worstMs = 0, medianMs = 0;
+  int over = 0;  // frames over 16.7 ms in the window
+};
+
+// One match played in a window by taps, then its end panel's continue, which reloads
+// the scene. The frames a second either side of the reload are read.
+std::optional<Reload> RunReload(const std::string& game, const std::string& dir, const std::string& size,
+                                const std::string& logPath, int round) {
+  std::vector<std::string> presses{"4:PanelStart.Play"};
+  for (double t = 6; t < 75; t += 0.15) presses.push_back(fmt::format("{:.2f}:Tap", t));
+  for (double t = 8; t < 140; t += 0.5) presses.push_back(fmt::format("{:.1f}:PanelEnd.Continue?", t));
+  std::string press;
+  for (const auto& p : presses) press += (press.empty() ? "" : ",") + p;
+  const std::string framesPath = fmt::format("{}/frames-{}.txt", dir, round);
+  const pid_t pid = Spawn({game, "--data-dir", dir + "/data"},
+                          {"VT_WINDOW=" + size, "VT_FRAME_TIMES=" + framesPath, "VT_PRESS=" + press, "VT_QUIT_AT=150"},
+                          logPath, -1);
+  if (pid < 0) return std::nullopt;
+  // Watch the frames as they are written; a second after the reload, end the game.
+  std::optional<size_t> at;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+  while (!at && std::chrono::steady_clock::now() < until && waitpid(pid, nullptr, WNOHANG) == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    at = ReloadAt(ReadFrames(framesPath));
+  }
+  if (at) std::this_thread::sleep_for(std::chrono::seconds(2));
+  Stop(pid);
+  const std::vector<Frame> frames = ReadFrames(framesPath);
+  at = ReloadAt(frames);
+  if (!at) {
+    std::cerr << "bench_start: no reload after the match (the game's output is in " << logPath << ")\n";
+    return std::nullopt;
+  }
+  const size_t from = *at >= 60 ? *at - 60 : 0, to = std::min(frames.size(), *at + 61);
+  std::vector<double> window;
+  Reload r;
+  r.reloadMs = frames[*at].ms;
+  for (size_t i = from; i < to; ++i) {
+    window.push_back(frames[i].ms);
+    r.worstMs = std::max(r.worstMs, frames[i].ms);
+    r.over += frames[i].ms > 1000.0 / 60.0;
+  }
+  r.medianMs = Median(window);
+  return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,12 +217,17 @@ int main(int argc, char** argv) {
   int rounds = 5;
   std::string game = VT_GAME_BIN, floor = VT_FLOOR_BIN, size = "540x960";
   double rssAfter = 0;
+  int reloads = 0;
   cli.add_option("--rounds", rounds, "Counted rounds, each one start of both (after one warm-up each)")
       ->check(CLI::Range(3, 100));
   cli.add_option("--game", game, "The game binary");
   cli.add_option("--floor", floor, "The floor binary");
   cli.add_option("--size", size, "Window size, as VT_WINDOW");
   cli.add_option("--rss-after", rssAfter, "Also read each program's resident set this many seconds after its first frame");
+  cli.add_option("--reloads", reloads,
+                 "Instead: play this many matches in a window, each to its end panel's continue, and read the frame "
+                 "times a second either side of the scene's reload")
+      ->check(CLI::Range(1, 20));
   CLI11_PARSE(cli, argc, argv);
 
   // One data folder for every round of the game: a returning player's start.
@@ -143,6 +237,28 @@ int main(int argc, char** argv) {
   const std::string log = dir + "/output.log";
   const std::vector<std::string> gameArgs{game, "--data-dir", dir + "/data"};
   const std::vector<std::string> floorArgs{floor};
+
+  if (reloads > 0) {
+    std::vector<double> reloadMs, worstMs, medianMs;
+    for (int r = 0; r < reloads; ++r) {
+      const auto got = RunReload(game, dir, size, log, r);
+      if (!got) {
+        std::filesystem::remove_all(dir);
+        return 1;
+      }
+      reloadMs.push_back(got->reloadMs), worstMs.push_back(got->worstMs), medianMs.push_back(got->medianMs);
+      std::cout << fmt::format("match {}: the reload's frame {:.1f} ms; a second either side: worst {:.1f} ms, median "
+                               "{:.1f} ms, {} of 121 frames over 16.7 ms",
+                               r + 1, got->reloadMs, got->worstMs, got->medianMs, got->over)
+                << std::endl;
+    }
+    std::cout << fmt::format(
+        "reload after a match at {}, median of {} matches: the reload's frame {:.1f} ms, worst frame a second either "
+        "side {:.1f} ms, median frame there {:.1f} ms, worst / median {:.2f}x\n",
+        size, reloads, Median(reloadMs), Median(worstMs), Median(medianMs), Median(worstMs) / Median(medianMs));
+    std::filesystem::remove_all(dir);
+    return 0;
+  }
 
   std::vector<double> gameMs, floorMs, ratios, gameRss, floorRss;
   bool ok = RunOnce(gameArgs, size, log, 0) && RunOnce(floorArgs, size, log, 0);  // warm-up

@@ -313,6 +313,7 @@ void Desktop::Run(std::function<bool()> keepGoing) {
     if (!Step(start - last)) break;
     last = slept_ ? now() : start;  // the time away is not game time
     const double spent = now() - start;
+    if (onFrameTime) onFrameTime(spent);
     if (!cap && spent < kFrameCap * 0.6 && ++fastFrames > 30) cap = true;
     if (cap && spent < kFrameCap) SDL_Delay(static_cast<Uint32>((kFrameCap - spent) * 1000.0));
   }

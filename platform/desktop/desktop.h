@@ -81,6 +81,9 @@ class Desktop {
   std::function<void(bool away)> onBackground;
   // Called once, right after the window is shown with its first frame.
   std::function<void()> onShown;
+  // Called after each frame of Run with the seconds it took: events, the engine's frame,
+  // rendering and the swap, not the wait for the next frame.
+  std::function<void(double seconds)> onFrameTime;
 
  private:
   bool PumpEvents();
