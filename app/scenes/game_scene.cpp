@@ -410,6 +410,28 @@ void BuildSound(Scene& s) {
   sm.birds = LoadClip("birds");
 }
 
+// The start screen's camera, made before the duel's so that it is the one drawn while it is
+// on: closer and lower, it frames the player's tank in the free middle of the start panel
+// (between the name card, the side buttons and the upgrade grid), so a new skin is seen
+// at once, and turns slowly round it. Play hides it and the duel's camera takes over.
+GameObject& BuildMenuCamera(Scene& s, const DuelTuning& t) {
+  constexpr float kDistance = 11.6f;  // the tank about 400 canvas units across
+  constexpr float kElevation = 35;    // degrees above the floor, from the tank to the camera
+  constexpr float kBelowTank = 6.7f;  // degrees the view aims under the tank: it shows above centre
+  constexpr float kTurn = 12;         // degrees per second round the tank
+  GameObject& pivot = s.Create("camaraRotatoria");
+  pivot.SetLocalPosition(t.playerStart + glm::vec3(0, 0.7f, 0));
+  pivot.Add<Rotation>().rotation = {0, kTurn, 0};
+  GameObject& cam = Child(s, pivot, "menuCamera");
+  const float e = glm::radians(kElevation);
+  cam.SetLocalPosition(glm::vec3(0, std::sin(e), -std::cos(e)) * kDistance);
+  cam.SetLocalEuler({kElevation + kBelowTank, 0, 0});
+  auto& camera = cam.Add<Camera>();
+  camera.fieldOfView = t.cameraFov;
+  camera.clearColor = t.skyColor;
+  return pivot;
+}
+
 }  // namespace
 
 void BuildGameScene(Scene& scene) {
@@ -425,6 +447,7 @@ void BuildGameScene(Scene& scene) {
   BuildArenas(scene);
   BuildAdManager(scene);
 
+  GameObject& menuCamera = BuildMenuCamera(scene, t);
   GameObject& cam = scene.Create("mainCamera");
   auto& camera = cam.Add<Camera>();
   camera.fieldOfView = t.cameraFov;
@@ -475,7 +498,7 @@ void BuildGameScene(Scene& scene) {
   GameObject& panels = scene.Create("panels");
   panels.Add<Canvas>().sortOrder = 20;
   // Later panels draw over earlier ones: the shop, gift and ranking cards cover the start panel.
-  cc.panelStart = Handle<GameObject>(BuildPanelStart(scene, panels));
+  cc.panelStart = Handle<GameObject>(BuildPanelStart(scene, panels, &menuCamera));
   cc.panelMatch = Handle<GameObject>(BuildPanelMatch(scene, panels).gameObject());
   cc.panelEnd = Handle<GameObject>(BuildPanelEnd(scene, panels));
   cc.panelShop = Handle<GameObject>(BuildPanelShop(scene, panels));

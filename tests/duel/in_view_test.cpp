@@ -10,6 +10,7 @@
 #include "duel/DuelHints.h"
 #include "duel/TankMovement.h"
 #include "menus/PanelMatch.h"
+#include "menus/PanelStart.h"
 #include "platform/engine/render_components.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/ui.h"
@@ -95,7 +96,7 @@ GameObject& CanvasUnder(GameObject& o) {
 // tag, checked on every frame.
 TEST(InView, LabelsOverATankAgainstASideWallStayInTheView) {
   GameManager& gm = test::StartGame(1, [](PrefStore& p) { p.SetInt("gamesPlayed", 0); });
-  gm.StartGameButonPlay();
+  PanelStart::instance->Play();  // as a player starts: the menu camera goes off
   Tank* tanks[] = {gm.tankYou.get(), gm.tankEnemy.get()};
   for (int f = 0; f < 6 * 60 && !tanks[0]->CanShot(); ++f) Engine::Get().Frame();
   ASSERT_TRUE(tanks[0]->CanShot()) << "the duel did not start";
@@ -202,7 +203,7 @@ TEST(ScreenLayout, PillsClearTheTimerAndVsClearsYouOnEveryFrame) {
     };
     double duelAt = -1, endAt = -1;
     for (int f = 0; f < 30 * 60 && (endAt < 0 || Engine::Get().time().time < endAt + 4); ++f) {
-      if (f == 90) gm.StartGameButonPlay();  // once the pills have slid in
+      if (f == 90) PanelStart::instance->Play();  // once the pills have slid in
       Engine::Get().Frame();
       const double now = Engine::Get().time().time;
       if (duelAt < 0 && gm.tankYou->CanShot()) duelAt = now;
@@ -240,6 +241,51 @@ TEST(ScreenLayout, PillsClearTheTimerAndVsClearsYouOnEveryFrame) {
     for (const auto& [what, n] : clashes)
       ADD_FAILURE() << what << " in " << n << " frame-windows, first " << first[what];
   }
+}
+
+// The player's own tank on the start screen, clear of every part of the start panel and of
+// the pills, while the menu camera turns round it; after Play the duel's camera draws.
+TEST(ScreenLayout, TheStartScreenShowsThePlayersTank) {
+  test::StartGame(1, [](PrefStore& p) { p.SetInt("gamesPlayed", 2); });
+  Scene& scene = *Engine::Get().scene();
+  GameManager& gm = *GameManager::instance;
+  GameObject* panel = scene.Find("panelStart");
+  ASSERT_TRUE(panel);
+  std::vector<GameObject*> cover;
+  for (auto& ch : panel->children())
+    if (ch) cover.push_back(ch.get());
+  cover.push_back(scene.Find("parentMoney"));
+  cover.push_back(scene.Find("parentExp"));
+  int seen = 0;
+  for (int f = 0; f < 15 * 60; ++f) {
+    Engine::Get().Frame();
+    if (f < 75 || f % 30) continue;  // once the pills have slid in; every half second of a half turn
+    const Camera* cam = Camera::Main(scene);
+    ASSERT_TRUE(cam);
+    // The hull and turret: a box round the tank's base, up to the turret's top.
+    const glm::vec3 at = gm.tankYou->gameObject().position();
+    Box tank;
+    for (const float x : {-0.86f, 0.86f})
+      for (const float y : {0.0f, 1.4f})
+        for (const float z : {-0.86f, 0.86f}) {
+          const auto p = cam->Project(at + glm::vec3(x, y, z));
+          ASSERT_TRUE(p);
+          tank.min = glm::min(tank.min, p->canvas);
+          tank.max = glm::max(tank.max, p->canvas);
+        }
+    const std::string when = "at " + std::to_string(Engine::Get().time().time) + " s, the tank " + Show(tank);
+    EXPECT_GT(tank.max.x - tank.min.x, 250) << "too small to see a skin, " << when;
+    EXPECT_TRUE(tank.min.x > -kCanvasWidth / 2 && tank.max.x < kCanvasWidth / 2 && tank.min.y > -kCanvasHeight / 2 &&
+                tank.max.y < kCanvasHeight / 2)
+        << when;
+    for (GameObject* o : cover)
+      EXPECT_FALSE(Overlap(OnCanvas(o), tank)) << o->name << " " << Show(OnCanvas(o)) << " covers it, " << when;
+    ++seen;
+  }
+  EXPECT_GT(seen, 20);
+  PanelStart::instance->Play();
+  Engine::Get().Frame();
+  EXPECT_EQ(Camera::Main(scene)->gameObject().name, "mainCamera");
 }
 
 }  // namespace
