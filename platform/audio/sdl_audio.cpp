@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/audio/backend.h"
@@ -131,7 +130,9 @@ class SdlAudio : public AudioBackend {
 
 // The opener thread owns the mixer until the main thread has joined it; after that,
 // everything here is the main thread's.
-std::thread opener;
+// An SDL thread, not a std::thread: SDL frees what it keeps per thread (the error text)
+// only for threads it started.
+SDL_Thread* opener = nullptr;
 bool openerRunning = false;
 std::atomic<bool> openerDone{false};
 bool mixerOpen = false;  // written by the opener, read after the join
@@ -185,7 +186,8 @@ void CloseMixer() {
 
 void JoinOpener() {
   if (!openerRunning) return;
-  opener.join();
+  SDL_WaitThread(opener, nullptr);
+  opener = nullptr;
   openerRunning = false;
 }
 
@@ -194,11 +196,19 @@ void JoinOpener() {
 void StartOpeningAudioDevice() {
   if (deviceOpen || mixerOpen || openerRunning) return;
   openerDone = false;
-  openerRunning = true;
-  opener = std::thread([] {
+  opener = SDL_CreateThread(
+      [](void*) {
+        mixerOpen = OpenMixer();
+        openerDone.store(true, std::memory_order_release);
+        return 0;
+      },
+      "audio-open", nullptr);
+  if (!opener) {  // no thread to spare: open it here, as before
+    Logf("audio: cannot start a thread to open the device ({}); opening it now", SDL_GetError());
     mixerOpen = OpenMixer();
-    openerDone.store(true, std::memory_order_release);
-  });
+    return;
+  }
+  openerRunning = true;
 }
 
 bool AudioDeviceReady() {
