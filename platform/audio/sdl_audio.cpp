@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/audio/backend.h"
@@ -22,6 +23,61 @@ constexpr int kRate = 44100;
 constexpr int kVoices = 8;     // reserved channels 0..7, one per source that uses Play
 constexpr int kOneShots = 24;  // channels 8.. layer the one-shots
 constexpr int kOneShotGroup = 1;
+constexpr const char* kMixerLibrary = "libSDL2_mixer-2.0.so.0";
+
+// SDL2_mixer is loaded by the opener thread, not at exec: with the decoders Debian builds
+// it with (fluidsynth and its glib, jack and pulse, modplug, opus, vorbis) it is two dozen
+// libraries the game would otherwise map and relocate before its first frame.
+struct MixerApi {
+  decltype(&Mix_AllocateChannels) AllocateChannels = nullptr;
+  decltype(&Mix_CloseAudio) CloseAudio = nullptr;
+  decltype(&Mix_FreeChunk) FreeChunk = nullptr;
+  decltype(&Mix_GroupAvailable) GroupAvailable = nullptr;
+  decltype(&Mix_GroupChannels) GroupChannels = nullptr;
+  decltype(&Mix_GroupOldest) GroupOldest = nullptr;
+  decltype(&Mix_HaltChannel) HaltChannel = nullptr;
+  decltype(&Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
+  decltype(&Mix_MasterVolume) MasterVolume = nullptr;
+  decltype(&Mix_OpenAudioDevice) OpenAudioDevice = nullptr;
+  decltype(&Mix_Pause) Pause = nullptr;
+  decltype(&Mix_PlayChannel) PlayChannel = nullptr;
+  decltype(&Mix_Playing) Playing = nullptr;
+  decltype(&Mix_ReserveChannels) ReserveChannels = nullptr;
+  decltype(&Mix_Resume) Resume = nullptr;
+  decltype(&Mix_Volume) Volume = nullptr;
+};
+MixerApi mix;  // filled on the opener thread before the mixer opens; read after the join
+
+bool LoadMixer(std::string& why) {
+  if (mix.OpenAudioDevice) return true;
+  void* lib = dlopen(kMixerLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (!lib) return why = dlerror(), false;
+  MixerApi api;
+  bool ok = true;
+  auto get = [&](auto& fn, const char* name) {
+    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+    if (!fn && ok) why = std::string(kMixerLibrary) + " has no " + name, ok = false;
+  };
+  get(api.AllocateChannels, "Mix_AllocateChannels");
+  get(api.CloseAudio, "Mix_CloseAudio");
+  get(api.FreeChunk, "Mix_FreeChunk");
+  get(api.GroupAvailable, "Mix_GroupAvailable");
+  get(api.GroupChannels, "Mix_GroupChannels");
+  get(api.GroupOldest, "Mix_GroupOldest");
+  get(api.HaltChannel, "Mix_HaltChannel");
+  get(api.LoadWAV_RW, "Mix_LoadWAV_RW");
+  get(api.MasterVolume, "Mix_MasterVolume");
+  get(api.OpenAudioDevice, "Mix_OpenAudioDevice");
+  get(api.Pause, "Mix_Pause");
+  get(api.PlayChannel, "Mix_PlayChannel");
+  get(api.Playing, "Mix_Playing");
+  get(api.ReserveChannels, "Mix_ReserveChannels");
+  get(api.Resume, "Mix_Resume");
+  get(api.Volume, "Mix_Volume");
+  if (!ok) return false;  // left loaded: a library is not unloaded under SDL's feet
+  mix = api;
+  return true;
+}
 
 int MixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 
@@ -46,7 +102,7 @@ Mix_Chunk* MakeChunk(const AudioClip& clip) {
     wav[at + 2 * i] = char(v & 0xff);
     wav[at + 2 * i + 1] = char(v >> 8);
   }
-  return Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+  return mix.LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
 }
 
 Mix_Chunk* ChunkOf(const AudioClip& clip) {
@@ -54,12 +110,12 @@ Mix_Chunk* ChunkOf(const AudioClip& clip) {
   if (!clip.deviceData) {
     Mix_Chunk* chunk = MakeChunk(clip);
     if (!chunk) {
-      Logf("audio: cannot prepare sound '{}' for the device: {}", clip.name, Mix_GetError());
+      Logf("audio: cannot prepare sound '{}' for the device: {}", clip.name, SDL_GetError());
       return nullptr;
     }
     // deviceData is shared with the cached clip; mutable on purpose, filled once.
     const_cast<AudioClip&>(clip).deviceData = std::shared_ptr<void>(chunk, [](void* c) {
-      Mix_FreeChunk(static_cast<Mix_Chunk*>(c));
+      mix.FreeChunk(static_cast<Mix_Chunk*>(c));
     });
   }
   return static_cast<Mix_Chunk*>(clip.deviceData.get());
@@ -70,16 +126,16 @@ class SdlAudio : public AudioBackend {
   void PlayOneShot(const AudioClip& clip, float volume) override {
     Mix_Chunk* chunk = ChunkOf(clip);
     if (!chunk || paused_) return;
-    int ch = Mix_GroupAvailable(kOneShotGroup);
+    int ch = mix.GroupAvailable(kOneShotGroup);
     if (ch < 0) {
       // Every channel busy: the oldest one-shot has had its moment.
-      ch = Mix_GroupOldest(kOneShotGroup);
+      ch = mix.GroupOldest(kOneShotGroup);
       if (ch < 0) return;
-      Mix_HaltChannel(ch);
+      mix.HaltChannel(ch);
     }
     // The channel is idle, so its volume can be set before it starts.
-    Mix_Volume(ch, MixVolume(volume));
-    Mix_PlayChannel(ch, chunk, 0);
+    mix.Volume(ch, MixVolume(volume));
+    mix.PlayChannel(ch, chunk, 0);
   }
 
   int AcquireVoice() override {
@@ -94,32 +150,32 @@ class SdlAudio : public AudioBackend {
 
   void ReleaseVoice(int voice) override {
     if (!Valid(voice)) return;
-    Mix_HaltChannel(voice);
+    mix.HaltChannel(voice);
     taken_[voice] = false;
   }
 
   void PlayVoice(int voice, const AudioClip& clip, float volume, bool loop) override {
     if (!Valid(voice)) return;
-    Mix_HaltChannel(voice);
+    mix.HaltChannel(voice);
     Mix_Chunk* chunk = ChunkOf(clip);
     if (!chunk) return;
-    Mix_Volume(voice, MixVolume(volume));
-    Mix_PlayChannel(voice, chunk, loop ? -1 : 0);
-    if (paused_) Mix_Pause(voice);
+    mix.Volume(voice, MixVolume(volume));
+    mix.PlayChannel(voice, chunk, loop ? -1 : 0);
+    if (paused_) mix.Pause(voice);
   }
 
   void SetVoiceVolume(int voice, float volume) override {
-    if (Valid(voice)) Mix_Volume(voice, MixVolume(volume));
+    if (Valid(voice)) mix.Volume(voice, MixVolume(volume));
   }
   void StopVoice(int voice) override {
-    if (Valid(voice)) Mix_HaltChannel(voice);
+    if (Valid(voice)) mix.HaltChannel(voice);
   }
-  bool VoicePlaying(int voice) const override { return Valid(voice) && Mix_Playing(voice) != 0; }
-  void SetMasterVolume(float volume) override { Mix_MasterVolume(MixVolume(volume)); }
+  bool VoicePlaying(int voice) const override { return Valid(voice) && mix.Playing(voice) != 0; }
+  void SetMasterVolume(float volume) override { mix.MasterVolume(MixVolume(volume)); }
   void SetPaused(bool paused) override {
     paused_ = paused;
-    if (paused) Mix_Pause(-1);
-    else Mix_Resume(-1);
+    if (paused) mix.Pause(-1);
+    else mix.Resume(-1);
   }
 
  private:
@@ -159,27 +215,33 @@ void PlaySilent(const char* what, const char* reason) {
 
 // Runs on the opener thread: SDL's audio subsystem and the mixer, not yet the backend.
 bool OpenMixer() {
+  std::string why;
+  if (!LoadMixer(why)) {
+    PlaySilent("cannot load the mixer", why.c_str());
+    return false;
+  }
   QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     PlaySilent("no audio subsystem", SDL_GetError());
     return false;
   }
   // allowed_changes 0: SDL converts to exactly this format, whatever the hardware wants.
-  if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
-    PlaySilent("cannot open the audio device", Mix_GetError());
+  if (mix.OpenAudioDevice(kRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+    PlaySilent("cannot open the audio device", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  Mix_AllocateChannels(kVoices + kOneShots);
-  Mix_ReserveChannels(kVoices);
-  Mix_GroupChannels(kVoices, kVoices + kOneShots - 1, kOneShotGroup);
+  mix.AllocateChannels(kVoices + kOneShots);
+  mix.ReserveChannels(kVoices);
+  mix.GroupChannels(kVoices, kVoices + kOneShots - 1, kOneShotGroup);
+  log::Quiet(fmt::format("audio: the {} device is open", SDL_GetCurrentAudioDriver()));
   return true;
 }
 
 void CloseMixer() {
   if (!mixerOpen) return;
-  Mix_HaltChannel(-1);
-  Mix_CloseAudio();
+  mix.HaltChannel(-1);
+  mix.CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   mixerOpen = false;
 }
@@ -237,7 +299,7 @@ bool OpenAudioDevice() {
 void CloseAudioDevice() {
   JoinOpener();
   if (deviceOpen) {
-    Mix_HaltChannel(-1);
+    mix.HaltChannel(-1);
     SetAudioBackend(nullptr);
     deviceOpen = false;
   }
