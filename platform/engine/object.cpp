@@ -106,9 +106,8 @@ void GameObject::MarkStale() {
     if (GameObject* o = c.get(); o && !o->world_.stale) o->MarkStale();
 }
 
-const GameObject::WorldPose& GameObject::World() const {
+const GameObject::WorldPose& GameObject::MakeWorld() const {
   WorldPose& w = world_;
-  if (!w.stale) return w;
   // translate * rotate * scale, written out: the same numbers without two 4x4 products.
   glm::mat4 m = glm::mat4_cast(localRotation_);
   m[0] *= localScale_.x;

@@ -10,6 +10,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/engine/component.h"
@@ -23,6 +24,24 @@ glm::quat EulerToQuat(const glm::vec3& degrees);
 glm::vec3 QuatToEuler(const glm::quat& q);  // each angle in [0, 360)
 // Rotation whose +z looks along `forward`, with +y as close to `up` as possible.
 glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up = {0, 1, 0});
+
+namespace detail {
+// Whether a component's concrete type is a T: worked out once per type by dynamic_cast
+// (kept in a small table by type), since looking components up is the hot path of much
+// game code.
+template <class T>
+bool IsA(const Component& c) {
+  struct Known {
+    const std::type_info* type = nullptr;
+    bool is = false;
+  };
+  static thread_local Known table[64];
+  const std::type_info* type = &typeid(c);
+  Known& k = table[(reinterpret_cast<uintptr_t>(type) >> 4) & 63];
+  if (k.type != type) k = {type, dynamic_cast<const T*>(&c) != nullptr};
+  return k.is;
+}
+}  // namespace detail
 
 class GameObject final : public Object {
  public:
@@ -104,7 +123,7 @@ class GameObject final : public Object {
   template <class T>
   T* Get() const {
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (detail::IsA<T>(*c)) return static_cast<T*>(c.get());
     return nullptr;
   }
   template <class T>
@@ -132,7 +151,8 @@ class GameObject final : public Object {
     bool stale = true;
     bool inverseStale = true;
   };
-  const WorldPose& World() const;
+  const WorldPose& World() const { return world_.stale ? MakeWorld() : world_; }
+  const WorldPose& MakeWorld() const;
   const glm::mat4& WorldInverse() const;
   void Moved() {
     if (!world_.stale) MarkStale();
@@ -143,6 +163,7 @@ class GameObject final : public Object {
   bool active_ = true;
   bool activeInHierarchy_ = true;  // kept up to date by SetActive and SetParent
   bool destroyQueued_ = false;
+  uint64_t order_ = 0;  // creation order within the scene, as the scene lists objects
   Handle<GameObject> parent_;
   std::vector<Handle<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -58,6 +58,7 @@ void ParticleSystem::OnStart() {
 }
 
 void ParticleSystem::Emit(int count) {
+  if (count <= 0) return;  // most frames of a steady rate: no pose to read
   auto& rng = ParticleRng();
   const glm::vec3 origin = gameObject().position();
   const glm::quat rot = gameObject().rotation();

@@ -22,6 +22,7 @@ Scene::~Scene() {
 GameObject& Scene::Create(std::string name, GameObject* parent) {
   objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
   GameObject& o = *objects_.back();
+  o.order_ = nextObjectOrder_++;
   if (parent) o.SetParent(parent);
   return o;
 }
@@ -171,29 +172,59 @@ void Scene::DestroyNow(GameObject& object) {
       routines_.StopOwnedBy(c.get(), RoutineEnd::Destroyed);
       c->OnDestroy();
     }
+    if (!o->destroyQueued_) dying_.push_back(o);
     o->destroyQueued_ = true;
   }
   for (GameObject* o : all)
     for (auto& c : o->components_) pendingStart_.erase(c->order_);
-  dirty_ = true;
   ++version_;
 }
 
+template <class T, class OrderOf>
+void Scene::EraseGone(std::vector<T>& list, const std::vector<uint64_t>& gone, OrderOf orderOf) {
+  auto before = [&](const T& e, uint64_t order) { return orderOf(e) < order; };
+  if (gone.size() > 16) {  // many: one pass
+    std::erase_if(list, [&](const T& e) { return std::binary_search(gone.begin(), gone.end(), orderOf(e)); });
+    return;
+  }
+  for (uint64_t order : gone)
+    if (auto it = std::lower_bound(list.begin(), list.end(), order, before); it != list.end() && orderOf(*it) == order)
+      list.erase(it);
+}
+
 void Scene::Compact() {
-  if (!dirty_) return;
-  dirty_ = false;
-  // Deleting releases the slots, so every handle to these objects reads empty.
-  std::vector<std::unique_ptr<GameObject>> keep;
-  keep.reserve(objects_.size());
+  if (dying_.empty()) return;
+  // Every list here is in creation order, so what goes is found by search, not by a pass
+  // over the whole scene. Done while the dying objects still stand, before deleting them.
+  std::vector<uint64_t> gone;
+  for (GameObject* o : dying_)
+    for (auto& c : o->components_) gone.push_back(c->order_);
+  std::sort(gone.begin(), gone.end());
+  auto ofComponent = [](const Component* c) { return c->order_; };
+  EraseGone(frameSteps_, gone, ofComponent);
+  EraseGone(physicsSteps_, gone, ofComponent);
+  for (auto& t : typeIndex_) EraseGone(t.list, gone, [](const Indexed& e) { return e.component->order_; });
+  EraseGone(components_, gone, [](const Handle<Component>& h) { return h.get()->order_; });
+
+  std::vector<uint64_t> goneObjects;
+  for (GameObject* o : dying_) goneObjects.push_back(o->order_);
+  std::sort(goneObjects.begin(), goneObjects.end());
+  dying_.clear();
   std::vector<std::unique_ptr<GameObject>> dead;
-  for (auto& o : objects_) (o->destroyQueued_ ? dead : keep).push_back(std::move(o));
-  objects_ = std::move(keep);
-  auto gone = [](Component* c) { return c->object_->destroyQueued_; };
-  std::erase_if(frameSteps_, gone);
-  std::erase_if(physicsSteps_, gone);
-  for (auto& t : typeIndex_) std::erase_if(t.list, [&](const Indexed& e) { return gone(e.component); });
+  dead.reserve(goneObjects.size());
+  if (goneObjects.size() > 16) {
+    for (auto& o : objects_)
+      if (std::binary_search(goneObjects.begin(), goneObjects.end(), o->order_)) dead.push_back(std::move(o));
+  } else {
+    for (uint64_t order : goneObjects) {
+      auto it = std::lower_bound(objects_.begin(), objects_.end(), order,
+                                 [](const std::unique_ptr<GameObject>& o, uint64_t n) { return !o || o->order_ < n; });  // moved out: earlier
+      if (it != objects_.end() && *it && (*it)->order_ == order) dead.push_back(std::move(*it));
+    }
+  }
+  std::erase(objects_, nullptr);
+  // Deleting releases the slots, so every handle to these objects reads empty.
   dead.clear();
-  std::erase_if(components_, [](const Handle<Component>& h) { return !h; });
 }
 
 }  // namespace vt

@@ -116,6 +116,10 @@ class Scene {
   void RunCreates();
   void DestroyNow(GameObject& object);
   void Compact();
+  // Takes the components of `gone` (in creation order) out of one of the lists kept in
+  // creation order.
+  template <class T, class OrderOf>
+  static void EraseGone(std::vector<T>& list, const std::vector<uint64_t>& gone, OrderOf orderOf);
 
   std::string name_;
   std::vector<std::unique_ptr<GameObject>> objects_;
@@ -133,6 +137,7 @@ class Scene {
   };
   mutable std::vector<TypeList> typeIndex_;
   uint64_t nextOrder_ = 0;
+  uint64_t nextObjectOrder_ = 0;
   uint64_t version_ = 0;
   struct PendingDestroy {
     Handle<GameObject> object;
@@ -143,7 +148,7 @@ class Scene {
   Tweens tweens_;
   std::vector<std::pair<std::type_index, std::unique_ptr<SceneSystem>>> systems_;
   int building_ = 0;
-  bool dirty_ = false;
+  std::vector<GameObject*> dying_;  // destroyed in this slot, deleted by Compact
 };
 
 }  // namespace vt

@@ -3,6 +3,8 @@
 // these pin that what it keeps matches what a scan would find.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/engine/engine.h"
 #include "platform/engine/object.h"
 #include "tests/engine/engine_test_util.h"
@@ -181,6 +183,12 @@ TEST(SceneLists, AllFindsEveryComponentOfAType) {
   EXPECT_EQ(s.All<Special>().size(), 1u);
   s.Create("s2").Add<Special>().tag = "s2";
   EXPECT_EQ(tags(), (std::vector<std::string>{"p1", "s1", "p2", "s2"}));
+  // Get tells a derived type from its base by the component's own type.
+  GameObject& p1 = *s.Find("p1");
+  EXPECT_EQ(p1.Get<Special>(), nullptr) << "a Probe is no Special";
+  EXPECT_EQ(doomed->Get<Probe>(), doomed->Get<Special>()) << "a Special is a Probe";
+  EXPECT_NE(p1.Get<Probe>(), nullptr);
+  EXPECT_EQ(p1.Get<Quiet>(), nullptr);
   const uint64_t before = s.version();
   s.Destroy(*doomed);
   Frames(1);
@@ -189,6 +197,61 @@ TEST(SceneLists, AllFindsEveryComponentOfAType) {
   ASSERT_EQ(s.All<Special>().size(), 1u);
   EXPECT_EQ(s.All<Special>()[0]->tag, "s2");
   EXPECT_TRUE(s.All<Quiet>().empty());
+}
+
+TEST(SceneLists, DestroyingFewOrManyInOneSlotLeavesWhatAScanWouldFind) {
+  struct Case {
+    const char* name;
+    std::vector<int> doomed;  // indices of the objects made, destroyed in this order
+  };
+  const Case cases[] = {{"one", {5}},
+                        {"a few, out of order", {9, 2, 14}},
+                        {"a parent and, queued too, its child", {3, 4}},
+                        {"many at once", {0, 1, 2, 6, 7, 8, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> steps;
+    std::vector<Handle<GameObject>> made;
+    Scene& s = StartScene([&](Scene& sc) {
+      for (int i = 0; i < 26; ++i) {
+        const std::string tag = "o" + std::to_string(i);
+        // Every fourth object is a child of the one before it, made after it.
+        GameObject* parent = i % 4 == 0 && i > 0 ? made.back().get() : nullptr;
+        Probe& p = AddProbe(sc, tag.c_str(), steps, true, parent);
+        if (i % 3 == 0) p.gameObject().Add<Special>().tag = tag + "s";
+        made.emplace_back(p.gameObject());
+      }
+    });
+    std::set<int> gone(c.doomed.begin(), c.doomed.end());
+    for (int i : c.doomed) s.Destroy(*made[i]);
+    for (int i = 4; i < 26; i += 4)  // a child goes with its parent
+      if (gone.contains(i - 1)) gone.insert(i);
+    Frames(1);  // the destruction slot ends this frame
+    steps.clear();
+    Frames(1);
+    std::vector<std::string> objects, components, all, framed, wantObjects, wantAll, wantFramed;
+    for (int i = 0; i < 26; ++i) {
+      EXPECT_EQ(static_cast<bool>(made[i]), !gone.contains(i)) << "o" << i;
+      if (gone.contains(i)) continue;
+      const std::string tag = "o" + std::to_string(i);
+      wantObjects.push_back(tag);
+      wantAll.push_back(tag);
+      wantFramed.push_back(tag + ":frame");
+      if (i % 3 == 0) wantAll.push_back(tag + "s");
+    }
+    for (const auto& o : s.objects()) objects.push_back(o->name);
+    for (const auto& h : s.components()) {
+      ASSERT_TRUE(h) << "a destroyed component left in the scene's list";
+      components.push_back(static_cast<Probe*>(h.get())->tag);
+    }
+    for (Probe* p : s.All<Probe>()) all.push_back(p->tag);
+    for (const std::string& step : NoPhysics(steps))
+      if (step.ends_with(":frame") && !step.ends_with("s:frame")) framed.push_back(step);  // Probes only
+    EXPECT_EQ(objects, wantObjects);
+    EXPECT_EQ(components, wantAll) << "in creation order";
+    EXPECT_EQ(all, wantAll);
+    EXPECT_EQ(framed, wantFramed);
+  }
 }
 
 }  // namespace
