@@ -130,6 +130,8 @@ Template DamageNumberTemplate(const DuelTuning& t) {
 
 Template BulletTemplate(const char* name, bool critic, const DuelTuning& t, Template sparkles, Template number,
                         Template impact) {
+  // One sphere for every bullet of the kind: a shot need not build its geometry again.
+  const MeshRef sphere = meshes::Sphere(critic ? t.bulletRadius * 1.35f : t.bulletRadius, 5, 8);
   return {name, [=](Scene& s) -> GameObject& {
             GameObject& root = s.Create(name);
             GameObject& bala = Child(s, root, "bala");
@@ -137,7 +139,7 @@ Template BulletTemplate(const char* name, bool critic, const DuelTuning& t, Temp
             const Color core = critic ? t.barrelCriticColor : Color::FromBytes(255, 245, 200);
             auto mat = MakeMaterial(critic ? "bulletCritic" : "bullet", core);
             mat->emission = Scaled(core, critic ? 0.9f : 0.6f);
-            Draw(bala, meshes::Sphere(critic ? t.bulletRadius * 1.35f : t.bulletRadius, 5, 8), mat, false);
+            Draw(bala, sphere, mat, false);
             auto& col = bala.Add<Collider>();
             col.shape = Collider::Shape::Sphere;
             col.radius = t.bulletRadius;
