@@ -4,7 +4,7 @@
 // floor_scene.h). Rounds alternate the two, so load from other processes falls on both
 // alike; each round's median frame, then the medians of the rounds and their ratio.
 //   bench_frame [--size 540x960] [--rounds 5] [--frames 120] [--quality auto]
-//               [--split] [--shots DIR] [--save-triangles FILE]
+//               [--split] [--shots DIR] [--save-triangles FILE] [--first]
 // Needs a screen wider than two windows and taller than one by a tenth, e.g.
 //   Xvfb :9 -screen 0 2300x2100x24;  DISPLAY=:9 SDL_AUDIODRIVER=dummy bench_frame
 #include <SDL2/SDL.h>
@@ -152,16 +152,47 @@ double TimeFrames(int frames, const std::function<void()>& frame) {
   return Median(ms);
 }
 
+// The start as the game makes it (the boot scene, its splash, then the game scene): the
+// first frames of each scene against the frames after them. A frame that compiles
+// shaders or uploads textures stands out here.
+int FirstFrames(Desktop& d) {
+  Engine::Get().LoadScene("boot");
+  std::vector<double> boot, game;
+  for (int i = 0; i < 2000 && game.size() < 60; ++i) {
+    const bool inGame = GameManager::instance.get() != nullptr;
+    const auto t0 = Clock::now();
+    d.Step(1.0 / 60.0);
+    glFinish();
+    (inGame ? game : boot).push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  if (boot.size() < 2 || game.size() < 30) {
+    fmt::print(stderr, "bench_frame: the game scene did not come\n");
+    return 1;
+  }
+  auto slowest = [](const std::vector<double>& v, size_t from, size_t to) {
+    return *std::max_element(v.begin() + static_cast<long>(from), v.begin() + static_cast<long>(to));
+  };
+  fmt::print("boot scene: first frame {:.2f} ms, second {:.2f} ms, slowest of the rest but the last (which loads "
+             "the game scene) {:.2f} ms, the last {:.2f} ms, median {:.2f} ms ({} frames)\n",
+             boot[0], boot[1], slowest(boot, 2, boot.size() - 1), boot.back(), Median(boot), boot.size());
+  fmt::print("game scene: first frame {:.2f} ms, slowest of the next 29 {:.2f} ms, median of 60 {:.2f} ms\n", game[0],
+             slowest(game, 1, 30), Median(game));
+  Engine::Get().UnloadScene();
+  d.Close();
+  return 0;
+}
+
 int Run(int argc, char** argv) {
   std::string size = "540x960", quality = "auto", saveTo;
   std::string shots;
   int rounds = 5, frames = 120;
-  bool split = false;
+  bool split = false, first = false;
   CLI::App app{"The windowed duel frame against a bare GL scene of the same triangles"};
   app.add_option("--size", size, "window size in points, WxH");
   app.add_option("--rounds", rounds, "alternating rounds")->check(CLI::Range(1, 100));
   app.add_option("--frames", frames, "frames per round")->check(CLI::Range(10, 100000));
   app.add_option("--quality", quality, "the game's quality setting")->check(CLI::IsMember({"auto", "low", "high"}));
+  app.add_flag("--first", first, "only time the first frames, from the boot scene to the game scene's");
   app.add_flag("--split", split, "also time the renderer alone and the frame without drawing");
   app.add_option("--shots", shots, "write the duel frame at low and at high quality into this folder");
   app.add_option("--save-triangles", saveTo, "write the floor's triangles for render_floor");
@@ -190,6 +221,7 @@ int Run(int argc, char** argv) {
     return 1;
   }
   SDL_GLContext gameContext = SDL_GL_GetCurrentContext();
+  if (first) return FirstFrames(desktop);
   if (!StartDuel(desktop)) {
     fmt::print(stderr, "bench_frame: the duel did not start\n");
     return 1;

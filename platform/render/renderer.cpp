@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <glm/ext/matrix_clip_space.hpp>
@@ -18,6 +19,7 @@
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/ui.h"
+#include "platform/render/meshes.h"
 #include "platform/render/shaders.h"
 #include "platform/render/text.h"
 #include "platform/render/textures.h"
@@ -107,6 +109,7 @@ struct GlRenderer::Impl {
   GLuint shadowFbo = 0, shadowTex = 0;
   bool rendered = false, installed = false;
   Scene* lastScene = nullptr;  // what the last frame drew, for Capture
+  bool drewWorld = false;      // a mesh has been drawn
 
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   GLuint worldVao = 0, worldVbo = 0, uiVao = 0, uiVbo = 0;
@@ -131,6 +134,7 @@ struct GlRenderer::Impl {
   void EnsureTargets(glm::ivec2 s);
   void FreeTargets();
   void RenderTo(Scene& scene, GLuint target);
+  void WarmUp();
   void Present(GLuint target);
   GpuMesh& Upload(const MeshRef& mesh);
   void Sweep();
@@ -278,6 +282,47 @@ bool GlRenderer::Impl::Init(std::string& error) {
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   return true;
+}
+
+// A software renderer compiles a shader's machine code at its first draw in each state:
+// tens of milliseconds in the frame that first draws the world (the game scene's first,
+// at the end of the splash). When the first frame drew none, the second draws a small
+// world first (into the window, under the frame that covers it), so the compiling falls
+// neither on the first frame shown nor on the game's.
+void GlRenderer::Impl::WarmUp() {
+  const auto start = std::chrono::steady_clock::now();
+  Scene s("render-warm-up");
+  GameObject& cam = s.Create("camera");
+  cam.SetLocalPosition({0, 4, -6});
+  cam.SetLocalEuler({33, 0, 0});
+  cam.Add<Camera>();
+  s.Create("sun").Add<Light>().gameObject().SetLocalEuler({50, 30, 0});
+  for (bool transparent : {false, true}) {
+    GameObject& box = s.Create("box");
+    box.SetLocalPosition({transparent ? 1.0f : -1.0f, 0.5f, 0});
+    auto& mr = box.Add<MeshRenderer>();
+    mr.mesh = meshes::Box({1, 1, 1});
+    mr.material = MakeMaterial("warm-up", {1, 1, 1, transparent ? 0.5f : 1.0f});
+    mr.material->transparent = transparent;
+  }
+  GameObject& ground = s.Create("ground");
+  auto& floor = ground.Add<MeshRenderer>();
+  floor.mesh = meshes::Plane(10, 10);
+  floor.material = MakeMaterial("warm-up-ground", {0.5f, 0.7f, 0.4f, 1});
+  s.Create("sprite").Add<SpriteRenderer>().sprite = "fx/soft";
+  GameObject& canvas = s.Create("canvas");
+  canvas.Add<Canvas>();
+  s.Create("panel", &canvas).Add<Image>().sprite = "ui/rounded";
+  s.Create("dot", &canvas).Add<Image>().sprite = "ui/circle";
+  auto& label = s.Create("label", &canvas).Add<Text>();
+  label.text = "0";
+  label.fontSize = 40;
+  label.size = {200, 80};
+  RenderTo(s, 0);
+  glFinish();
+  stats = {};
+  Logf("render: shaders and targets prepared in {:.1f} ms",
+       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
 }
 
 void GlRenderer::Impl::FreeTargets() {
@@ -521,6 +566,7 @@ void GlRenderer::Impl::SetupLit(const Light* light, const Camera& cam) {
 }
 
 void GlRenderer::Impl::DrawMesh(const MeshRenderer& mr) {
+  drewWorld = true;
   GpuMesh& g = Upload(mr.mesh);
   const Material& mat = *mr.material;
   const glm::mat4 model = mr.gameObject().localToWorld();
@@ -822,6 +868,7 @@ void GlRenderer::Render(Scene& scene) {
     I.Sweep();
     I.text.Trim(I.frame);
   }
+  if (I.frame == 2 && !I.drewWorld) I.WarmUp();
   I.RenderTo(scene, 0);
   I.rendered = true;
   I.lastScene = &scene;

@@ -195,6 +195,36 @@ TEST_F(RenderTest, ShadersAlsoCompileAsGlslEs300) {
     }
 }
 
+// A first frame with no world in it (the game's splash) leaves the world's shaders to the
+// second, which draws a small scene under its own frame; a first frame that drew the
+// world has nothing to prepare. Either way the frame shows what it should.
+TEST_F(RenderTest, TheSecondFrameCompilesWhatAFirstFrameWithoutAWorldLeft) {
+  log::SetRecording(true);
+  Engine::Get().RegisterScene("ui-only", [](Scene& s) {
+    s.Create("Camera").Add<Camera>().clearColor = kSky;
+    GameObject& canvas = s.Create("Canvas");
+    canvas.Add<Canvas>();
+    s.Create("Panel", &canvas).Add<Image>().sprite = "ui/rounded";
+  });
+  for (const char* scene : {"ui-only", "render-test"}) {
+    SCOPED_TRACE(scene);
+    GlRenderer renderer;
+    std::string error;
+    ASSERT_TRUE(renderer.Init({}, error)) << error;
+    renderer.Install();
+    Engine::Get().UnloadScene();
+    Engine::Get().LoadScene(scene);
+    log::ClearRecorded();
+    for (int i = 0; i < 3; ++i) desktop_->Step(1.0 / 60.0);
+    bool prepared = false;
+    for (const std::string& line : log::Recorded()) prepared = prepared || line.find("render: shaders") != std::string::npos;
+    EXPECT_EQ(prepared, std::string(scene) == "ui-only");
+    EXPECT_TRUE(Near(At(CaptureScreen(), 2, 2), kSky));
+    renderer.Uninstall();
+  }
+  desktop_->renderer()->Install();
+}
+
 // Rows across the tilted box's left edge that hold a pixel between box and sky: a blended
 // edge, not a staircase.
 double SmoothEdgeShare(const RgbImage& img) {
