@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/scenario/scenario_parser.h"
+#include "app/scenario/scenario_runner.h"
 #include "platform/audio/audio.h"
 #include "platform/audio/sdl_audio.h"
 #include "platform/desktop/desktop.h"
@@ -38,6 +41,8 @@ namespace {
 // active button bound to that Class.Operation (any button with that binding when none is
 // active; a log line when there is none at all); "Tap" instead of a binding taps the middle of
 // the screen's lower half, where the duel takes its shots.
+// VT_SET="3:GameManager.tankYou.tankMovement.boundsMin=4.1 -6.1" gives a field a value at that
+// game time, as a scenario file's `set` does (here: the player's tank held to the east wall).
 // VT_WINDOW=1080x1920 opens the window at that size instead of the remembered one.
 // VT_FIRST_FRAME_FD=N writes the monotonic clock in nanoseconds, once the window is shown
 // with its first frame, to file descriptor N and closes it (for bench/start).
@@ -95,20 +100,35 @@ void PressBinding(std::string binding) {
   found->Click();
 }
 
-void InstallPresses() {
-  auto presses = std::make_shared<std::vector<Shot>>(ParseShots(std::getenv("VT_PRESS"), "VT_PRESS"));
-  if (presses->empty()) return;
-  Engine::Get().pollers.push_back([presses](double now) {
-    for (auto it = presses->begin(); it != presses->end();) {
+// Runs `act` on each item of the variable's list once game time reaches it.
+void InstallTimed(const char* var, std::function<void(const std::string&)> act) {
+  auto items = std::make_shared<std::vector<Shot>>(ParseShots(std::getenv(var), var));
+  if (items->empty()) return;
+  Engine::Get().pollers.push_back([items, act](double now) {
+    for (auto it = items->begin(); it != items->end();) {
       if (now + 1e-9 < it->at) {
         ++it;
         continue;
       }
-      const std::string binding = it->path;
-      it = presses->erase(it);
-      PressBinding(binding);
+      const std::string item = it->path;
+      it = items->erase(it);
+      act(item);
     }
   });
+}
+
+void SetField(const std::string& item) {
+  const auto eq = item.find('=');
+  if (eq == std::string::npos || !Engine::Get().scene()) {
+    Logf("sets: cannot apply \"{}\"", item);
+    return;
+  }
+  const std::string path = item.substr(0, eq), word = item.substr(eq + 1);
+  // A value with spaces is one quoted word, as a vector is written in a scenario file.
+  const Value v = scenario::ToValue({word, word.find(' ') != std::string::npos});
+  std::string error;
+  if (scenario::SetPath(path, v, error)) Logf("sets: {}", item);
+  else Logf("sets: {}", error);
 }
 
 void MarkFirstFrame(Desktop& desktop) {
@@ -208,7 +228,8 @@ int RunDesktop() {
     if (away) Prefs().CheckpointInBackground();
   };
   InstallScreenshots();
-  InstallPresses();
+  InstallTimed("VT_PRESS", PressBinding);
+  InstallTimed("VT_SET", SetField);
   MarkFirstFrame(desktop);
   const auto frameTimes = RecordFrameTimes(desktop);
   double quitAt = -1;

@@ -444,9 +444,8 @@ class Run {
   }
 
   void SetField(const std::string& path, const Value& v) {
-    FieldRef r = ResolveField(path);
     std::string err;
-    if (!r.info->set || !r.info->set(v, err)) throw Failure{"set " + path + ": " + (err.empty() ? "cannot be set" : err)};
+    if (!SetPath(path, v, err)) throw Failure{err};
   }
 
   void Fail(const Command& c, const std::string& actual) {
@@ -528,6 +527,18 @@ class Run {
 };
 
 }  // namespace
+
+bool SetPath(const std::string& path, const Value& v, std::string& error) {
+  try {
+    FieldRef r = ResolveField(path);
+    std::string err;
+    if (r.info->set && r.info->set(v, err)) return true;
+    error = "set " + path + ": " + (err.empty() ? "cannot be set" : err);
+  } catch (const Failure& f) {
+    error = f.message;
+  }
+  return false;
+}
 
 Json DumpState(const std::string& label, const Hooks& hooks) {
   Engine& e = Engine::Get();

@@ -23,6 +23,10 @@ struct Hooks {
 int RunFile(const std::string& path, std::ostream& out, const Hooks& hooks);
 int RunText(const std::string& text, const std::string& name, std::ostream& out, const Hooks& hooks);
 
+// Gives the plain field a path names (as `set` does) a value in the running scene; false,
+// with `error` saying why, when the path names nothing or the value does not fit.
+bool SetPath(const std::string& path, const Value& v, std::string& error);
+
 // The whole state as one JSON object (the `dump` command).
 Json DumpState(const std::string& label, const Hooks& hooks);
 

@@ -126,6 +126,9 @@ struct FieldTraits<Color> {
   static Object* Target(const Color&) { return nullptr; }
 };
 
+// N numbers from one quoted word ("0 90 0"; a comma serves as a space).
+bool NumbersFromValue(const Value& v, float* out, int n, std::string& err);
+
 template <int N>
 struct FieldTraits<glm::vec<N, float, glm::defaultp>> {
   using V = glm::vec<N, float, glm::defaultp>;
@@ -134,7 +137,7 @@ struct FieldTraits<glm::vec<N, float, glm::defaultp>> {
     for (int i = 0; i < N; ++i) a.push_back(v[i]);
     return a;
   }
-  static bool Set(V&, const Value&, std::string& err) { return err = "vectors cannot be set", false; }
+  static bool Set(V& v, const Value& value, std::string& err) { return NumbersFromValue(value, &v[0], N, err); }
   static Object* Target(const V&) { return nullptr; }
 };
 
