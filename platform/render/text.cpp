@@ -122,6 +122,7 @@ const TextCache::Entry* TextCache::Get(const std::string& text, Font font, int p
   TTF_Font* outline = outlinePx > 0 ? Face(font, pixelSize, outlinePx) : fill;
   Entry& e = entries_[key];
   e.lastUsed = frame;
+  ++rendered_;
   if (!fill || !outline) return nullptr;
 
   struct Line {
@@ -259,18 +260,48 @@ TextCache::Fitted TextCache::Fit(const std::string& text, Font font, int pixelSi
   return out;
 }
 
+namespace {
+// Keeps the `keep` most recently used entries of a cache keyed to {value with lastUsed}.
+template <class Map, class Drop>
+void KeepNewest(Map& map, size_t keep, Drop drop) {
+  if (map.size() <= keep) return;
+  std::vector<int64_t> used;
+  used.reserve(map.size());
+  for (const auto& [key, value] : map) used.push_back(value.lastUsed);
+  std::nth_element(used.begin(), used.begin() + static_cast<std::ptrdiff_t>(map.size() - keep), used.end());
+  const int64_t oldestKept = used[map.size() - keep];
+  for (auto it = map.begin(); it != map.end() && map.size() > keep;) {
+    if (it->second.lastUsed < oldestKept) {
+      drop(it->second);
+      it = map.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+}  // namespace
+
 void TextCache::Trim(int64_t frame) {
-  constexpr int64_t kKeepFrames = 300;
   fitFrame_ = frame;
-  std::erase_if(fits_, [&](const auto& f) { return frame - f.second.lastUsed > kKeepFrames; });
+  // The menus' labels go unused for a whole match, and rendering them all again made the
+  // reload after it a long frame: a text is kept two minutes after its last use, and at
+  // most kMaxTexts of them, so texts that keep changing (the clock, damage numbers) cannot
+  // pile up.
+  constexpr int64_t kKeepFrames = 2 * 60 * 60;
+  auto old = [&](const auto& entry) { return frame - entry.second.lastUsed > kKeepFrames; };
+  std::erase_if(fits_, old);
   for (auto it = entries_.begin(); it != entries_.end();) {
-    if (frame - it->second.lastUsed > kKeepFrames) {
+    if (old(*it)) {
       if (it->second.texture) glDeleteTextures(1, &it->second.texture);
       it = entries_.erase(it);
     } else {
       ++it;
     }
   }
+  KeepNewest(fits_, kMaxTexts, [](FitEntry&) {});
+  KeepNewest(entries_, kMaxTexts, [](Entry& e) {
+    if (e.texture) glDeleteTextures(1, &e.texture);
+  });
 }
 
 }  // namespace vt::render

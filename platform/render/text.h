@@ -51,9 +51,12 @@ class TextCache {
 
   // Null for an empty text or one that cannot be rendered (logged once).
   const Entry* Get(const std::string& text, Font font, int pixelSize, int outlinePx, Align align, int64_t frame);
-  // Drops textures unused for a while, so changing texts (timers, scores) do not pile up.
+  // Drops textures unused for two minutes, and the oldest beyond kMaxTexts, so changing
+  // texts (timers, scores) do not pile up while the menus' labels outlast a match.
+  static constexpr size_t kMaxTexts = 1024;
   void Trim(int64_t frame);
   size_t size() const { return entries_.size(); }
+  size_t rendered() const { return rendered_; }  // texts rendered into textures so far
 
  private:
   TTF_Font* Face(Font font, int pixelSize, int outlinePx);
@@ -66,6 +69,7 @@ class TextCache {
   };
   std::map<std::tuple<std::string, int, int, int, int, int>, FitEntry> fits_;
   int64_t fitFrame_ = 0;
+  size_t rendered_ = 0;
   bool ttfStarted_ = false;
 };
 

@@ -18,6 +18,7 @@
 #include "platform/render/meshes.h"
 #include "platform/render/renderer.h"
 #include "platform/render/shaders.h"
+#include "platform/render/text.h"
 #include "platform/render/textures.h"
 
 namespace vt {
@@ -265,6 +266,40 @@ TEST_F(RenderTest, LowAndHighQualityShowTheSameFrameWithSmoothEdges) {
   double diff = 0;
   for (size_t i = 0; i < low.rgb.size(); ++i) diff += std::abs(low.rgb[i] - high.rgb[i]);
   EXPECT_LT(diff / static_cast<double>(low.rgb.size()), 2.0) << "the two qualities look different";
+}
+
+// The menu's labels outlast a long match of changing clock and damage texts, so the
+// reload after it does not render them again; the changing texts stay bounded.
+TEST_F(RenderTest, TextsKeepTheirTexturesThroughAMatchOfChangingTexts) {
+  render::TextCache cache;
+  std::string error;
+  ASSERT_TRUE(cache.Init(error)) << error;
+  int64_t frame = 0;
+  auto menu = [&] {
+    for (const char* label : {"PLAY", "SHOP", "OPTIONS"}) ASSERT_NE(cache.Get(label, Font::Title, 40, 4, Align::Center, frame), nullptr);
+  };
+  menu();
+  cache.Trim(frame);
+  const size_t menuTexts = cache.rendered();
+  // A 75 s match at 60 frames a second: the clock and a damage number change now and then.
+  for (frame = 1; frame <= 75 * 60; ++frame) {
+    cache.Get(std::to_string(60 - frame / 75), Font::Numbers, 64, 4, Align::Center, frame);
+    cache.Get("-" + std::to_string(frame / 20 % 150), Font::Numbers, 32, 3, Align::Center, frame);
+    cache.Trim(frame);
+  }
+  const size_t before = cache.rendered();
+  menu();
+  EXPECT_EQ(cache.rendered(), before) << "the menu's labels were rendered again after the match";
+  EXPECT_EQ(menuTexts, 3u);
+  // Endless new texts stay within the cap; unused ones go after two minutes.
+  for (int i = 0; i < 3000; ++i, ++frame) {
+    cache.Get("x" + std::to_string(i), Font::Numbers, 32, 3, Align::Center, frame);
+    cache.Trim(frame);
+  }
+  EXPECT_LE(cache.size(), render::TextCache::kMaxTexts);
+  frame += 2 * 60 * 60 + 1;
+  cache.Trim(frame);
+  EXPECT_EQ(cache.size(), 0u);
 }
 
 // Material textures carry every mip level down to 1 x 1 (one missing leaves the texture
