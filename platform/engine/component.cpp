@@ -16,6 +16,7 @@ bool Component::isActiveAndEnabled() const { return enabled_ && object_ && objec
 void Component::SetEnabled(bool on) {
   if (on == enabled_) return;
   enabled_ = on;
+  live_ = on && object_ && object_->activeInHierarchy();
   if (on && object_) object_->scene().QueueStart(*this);
 }
 

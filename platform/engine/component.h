@@ -76,6 +76,9 @@ class Component : public Object {
   GameObject* object_ = nullptr;
   uint64_t order_ = 0;  // creation order within the scene
   bool enabled_ = true;
+  // Enabled and on an object active in the hierarchy, kept by both: the step loops read
+  // it here instead of reaching into the object.
+  bool live_ = true;
   bool started_ = false;
   bool created_ = false;
   bool takesFrame_ = true;

@@ -65,8 +65,10 @@ void GameObject::RefreshActive() {
   const bool now = active_ && (!p || p->activeInHierarchy_);
   if (now == activeInHierarchy_) return;  // nothing below depends on anything else
   activeInHierarchy_ = now;
-  if (now)
-    for (auto& c : components_) scene_->QueueStart(*c);
+  for (auto& c : components_) {
+    c->live_ = now && c->enabled_;
+    if (now) scene_->QueueStart(*c);
+  }
   for (auto& c : children_)
     if (GameObject* o = c.get()) o->RefreshActive();
 }
@@ -154,6 +156,7 @@ void GameObject::SetRotation(const glm::quat& world) {
 
 void GameObject::Attach(std::unique_ptr<Component> c) {
   c->object_ = this;
+  c->live_ = c->enabled_ && activeInHierarchy_;
   Component* raw = c.get();
   components_.push_back(std::move(c));
   scene_->Register(raw);

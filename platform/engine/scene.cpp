@@ -117,7 +117,7 @@ void Scene::RunStep(std::vector<Component*>& list, void (Component::*step)(), bo
   bool drop = false;
   for (size_t i = 0; i < n; ++i) {
     Component* c = list[i];
-    if (!c->started_ || !c->enabled_ || !c->object_->activeInHierarchy_) continue;
+    if (!c->started_ || !c->live_) continue;
     (c->*step)();
     drop |= !(c->*takes);
   }
