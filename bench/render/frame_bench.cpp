@@ -3,8 +3,11 @@
 // bare SDL + OpenGL program's frame of the same triangles in a window of its own (see
 // floor_scene.h). Rounds alternate the two, so load from other processes falls on both
 // alike; each round's median frame, then the medians of the rounds and their ratio.
-//   bench_frame [--size 540x960] [--rounds 5] [--frames 120] [--quality auto]
+//   bench_frame [--size 540x960] [--rounds 5] [--frames 60] [--quality auto]
 //               [--split] [--shots DIR] [--save-triangles FILE] [--first]
+// Runs past about 500 game frames have crashed inside Mesa's llvmpipe (a draw of the
+// shadow pass, with the floor's second context in the process; the game alone has not),
+// so rounds x frames stays under that.
 // Needs a screen wider than two windows and taller than one by a tenth, e.g.
 //   Xvfb :9 -screen 0 2300x2100x24;  DISPLAY=:9 SDL_AUDIODRIVER=dummy bench_frame
 #include <SDL2/SDL.h>
@@ -185,7 +188,7 @@ int FirstFrames(Desktop& d) {
 int Run(int argc, char** argv) {
   std::string size = "540x960", quality = "auto", saveTo;
   std::string shots;
-  int rounds = 5, frames = 120;
+  int rounds = 5, frames = 60;
   bool split = false, first = false;
   CLI::App app{"The windowed duel frame against a bare GL scene of the same triangles"};
   app.add_option("--size", size, "window size in points, WxH");
