@@ -20,17 +20,23 @@ MaterialRef MakeMaterial(std::string name, Color color) {
 }
 
 Camera* Camera::Main(Scene& scene) {
-  for (Camera* c : scene.All<Camera>())
-    if (c->isMain && c->gameObject().activeInHierarchy() && c->enabled()) return c;
-  return nullptr;
+  return scene.First<Camera>([](const Camera& c) { return c.isMain && c.gameObject().activeInHierarchy() && c.enabled(); });
 }
 
 std::optional<Camera::ViewPoint> Camera::Project(glm::vec3 world) const {
   // As the renderer draws: a left-handed view along the object's forward, onto the 9:16 view.
   const GameObject& o = gameObject();
-  const glm::mat4 view = glm::lookAtLH(o.position(), o.position() + o.forward(), o.up());
-  const glm::mat4 proj = glm::perspectiveLH_NO(glm::radians(fieldOfView), kCanvasWidth / kCanvasHeight, nearClip, farClip);
-  const glm::vec4 clip = proj * view * glm::vec4(world, 1);
+  const glm::vec3 at = o.position();
+  const glm::quat turn = o.rotation();
+  ViewCache& v = view_;
+  if (at != v.position || turn != v.rotation || fieldOfView != v.fieldOfView || nearClip != v.nearClip ||
+      farClip != v.farClip) {
+    const glm::mat4 view = glm::lookAtLH(at, at + turn * glm::vec3(0, 0, 1), turn * glm::vec3(0, 1, 0));
+    const glm::mat4 proj =
+        glm::perspectiveLH_NO(glm::radians(fieldOfView), kCanvasWidth / kCanvasHeight, nearClip, farClip);
+    v = {at, turn, fieldOfView, nearClip, farClip, proj * view};
+  }
+  const glm::vec4 clip = v.viewProjection * glm::vec4(world, 1);
   if (clip.w <= 0.01f) return std::nullopt;
   return ViewPoint{{clip.x / clip.w * kCanvasWidth * 0.5f, clip.y / clip.w * kCanvasHeight * 0.5f}, clip.w};
 }

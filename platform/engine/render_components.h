@@ -3,6 +3,8 @@
 // the light. These are plain data; the desktop renderer reads them every frame and the
 // headless renderer draws nothing, so game rules never depend on drawing.
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -135,6 +137,17 @@ class Camera : public Component {
   std::optional<ViewPoint> Project(glm::vec3 world) const;
   // Canvas units that one world unit across the view (sideways or up) makes at that depth.
   float CanvasUnitsPerWorldUnit(float depth) const;
+
+ private:
+  // The view and projection as of the last Project, made again when what they come from
+  // changes: many points are projected through one pose in a frame.
+  struct ViewCache {
+    glm::vec3 position{std::numeric_limits<float>::quiet_NaN()};  // never equal: made at first use
+    glm::quat rotation{1, 0, 0, 0};
+    float fieldOfView = 0, nearClip = 0, farClip = 0;
+    glm::mat4 viewProjection{1};
+  };
+  mutable ViewCache view_;
 };
 
 class Light : public Component {

@@ -68,6 +68,14 @@ class Scene {
     for (const auto& e : index) out.push_back(static_cast<T*>(e.cast));
     return out;
   }
+  // The first T, in creation order, for which `pred` holds; nothing is copied.
+  template <class T, class Pred>
+  T* First(Pred&& pred) const {
+    const auto& index = TypeIndex(typeid(T), [](Component* c) -> void* { return dynamic_cast<T*>(c); });
+    for (const auto& e : index)
+      if (pred(*static_cast<T*>(e.cast))) return static_cast<T*>(e.cast);
+    return nullptr;
+  }
   // Moves on whenever a component is made or an object destroyed, so a caller can keep
   // what it found in the scene until then.
   uint64_t version() const { return version_; }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/engine/object.h"
+#include "platform/engine/render_components.h"
 #include "platform/engine/scene.h"
 
 namespace vt {
@@ -148,6 +149,41 @@ TEST(WorldPose, AChildOutlivingItsParentStandsOnItsOwn) {
   parent.reset();
   ExpectNear(child.position(), {1, 0, 0}, "once the parent is gone");
   ExpectNear(child.lossyScale(), {1, 1, 1}, "scale once the parent is gone");
+}
+
+TEST(WorldPose, ACameraProjectsThroughItsPoseAsItIsNow) {
+  // A camera keeps its view from one projection to the next; every change must show.
+  Scene scene("camera");
+  GameObject& rig = scene.Create("rig");
+  GameObject& eye = scene.Create("eye", &rig);
+  Camera& cam = eye.Add<Camera>();
+  eye.SetLocalPosition({0, 2, -10});
+  const glm::vec3 point(1, 1, 3);
+  auto fresh = [&] {  // the same pose and lens on a camera that never projected
+    GameObject& o = scene.Create("fresh");
+    o.SetPosition(eye.position());
+    o.SetRotation(eye.rotation());
+    Camera& c = o.Add<Camera>();
+    c.fieldOfView = cam.fieldOfView;
+    c.nearClip = cam.nearClip;
+    c.farClip = cam.farClip;
+    return c.Project(point);
+  };
+  const std::function<void()> changes[] = {
+      [&] { eye.SetLocalPosition({3, 2, -10}); },
+      [&] { rig.SetLocalEuler({0, 20, 0}); },
+      [&] { eye.RotateSelf({5, 0, 0}); },
+      [&] { cam.fieldOfView = 60; },
+      [&] { cam.nearClip = 1; }};
+  for (const auto& change : changes) {
+    ASSERT_TRUE(cam.Project(point));
+    change();
+    const auto got = cam.Project(point), want = fresh();
+    ASSERT_TRUE(got && want);
+    EXPECT_NEAR(got->canvas.x, want->canvas.x, 1e-3f);
+    EXPECT_NEAR(got->canvas.y, want->canvas.y, 1e-3f);
+    EXPECT_NEAR(got->depth, want->depth, 1e-4f);
+  }
 }
 
 }  // namespace
