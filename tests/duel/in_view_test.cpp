@@ -1,5 +1,7 @@
-// The labels that float over the tanks (life bars, damage numbers, the YOU tag) stay inside
-// the 9:16 view wherever a tank stands, against a side wall included.
+// What the player must be able to see, by the geometry of what is drawn: the labels over the
+// tanks (life bars, damage numbers, the YOU tag) inside the view at the side walls; the
+// level and coin pills clear of the match timer and the VS badge clear of the YOU tags; the
+// player's own tank clear of the start panel.
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
