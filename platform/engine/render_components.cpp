@@ -23,18 +23,22 @@ Camera* Camera::Main(Scene& scene) {
   return scene.First<Camera>([](const Camera& c) { return c.isMain && c.gameObject().activeInHierarchy() && c.enabled(); });
 }
 
+glm::mat4 Camera::ViewProjection(float aspect) const {
+  const GameObject& o = gameObject();
+  const glm::vec3 at = o.position();
+  const glm::mat4 view = glm::lookAtLH(at, at + o.forward(), o.up());
+  return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect, nearClip, farClip) * view;
+}
+
 std::optional<Camera::ViewPoint> Camera::Project(glm::vec3 world) const {
-  // As the renderer draws: a left-handed view along the object's forward, onto the 9:16 view.
+  // As the renderer draws, onto the 9:16 view.
   const GameObject& o = gameObject();
   const glm::vec3 at = o.position();
   const glm::quat turn = o.rotation();
   ViewCache& v = view_;
   if (at != v.position || turn != v.rotation || fieldOfView != v.fieldOfView || nearClip != v.nearClip ||
       farClip != v.farClip) {
-    const glm::mat4 view = glm::lookAtLH(at, at + turn * glm::vec3(0, 0, 1), turn * glm::vec3(0, 1, 0));
-    const glm::mat4 proj =
-        glm::perspectiveLH_NO(glm::radians(fieldOfView), kCanvasWidth / kCanvasHeight, nearClip, farClip);
-    v = {at, turn, fieldOfView, nearClip, farClip, proj * view};
+    v = {at, turn, fieldOfView, nearClip, farClip, ViewProjection(kCanvasWidth / kCanvasHeight)};
   }
   const glm::vec4 clip = v.viewProjection * glm::vec4(world, 1);
   if (clip.w <= 0.01f) return std::nullopt;

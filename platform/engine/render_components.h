@@ -135,6 +135,9 @@ class Camera : public Component {
     float depth;
   };
   std::optional<ViewPoint> Project(glm::vec3 world) const;
+  // A left-handed view along the object's forward, through this lens, at that width/height;
+  // the renderer draws with it.
+  glm::mat4 ViewProjection(float aspect) const;
   // Canvas units that one world unit across the view (sideways or up) makes at that depth.
   float CanvasUnitsPerWorldUnit(float depth) const;
 

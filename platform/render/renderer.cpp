@@ -121,7 +121,7 @@ struct GlRenderer::Impl {
 
   // Per frame.
   glm::mat4 viewProj{1}, lightViewProj{1};
-  glm::vec3 cameraPos{0}, cameraRight{1, 0, 0}, cameraUp{0, 1, 0}, cameraForward{0, 0, 1};
+  glm::vec3 cameraPos{0}, cameraRight{1, 0, 0}, cameraUp{0, 1, 0};
   bool shadowsOn = false;
   bool hasCamera = false;
   float tanHalfFov = 0.36f;
@@ -924,14 +924,9 @@ void GlRenderer::Impl::RenderTo(Scene& scene, GLuint target) {
   if (cam) {
     const GameObject& co = cam->gameObject();
     I.cameraPos = co.position();
-    I.cameraForward = co.forward();
     I.cameraUp = co.up();
     I.cameraRight = co.right();
-    const glm::mat4 view = glm::lookAtLH(I.cameraPos, I.cameraPos + I.cameraForward, I.cameraUp);
-    const glm::mat4 proj = glm::perspectiveLH_NO(glm::radians(cam->fieldOfView),
-                                                 static_cast<float>(vp.z) / static_cast<float>(std::max(vp.w, 1)),
-                                                 cam->nearClip, cam->farClip);
-    I.viewProj = proj * view;
+    I.viewProj = cam->ViewProjection(static_cast<float>(vp.z) / static_cast<float>(std::max(vp.w, 1)));
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
