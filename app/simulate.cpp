@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "core/GameManager.h"
+#include "app/scenario/headless_services.h"
 #include "duel/DuelTuning.h"
 #include "duel/LifeBar.h"
 #include "duel/Tank.h"
@@ -481,12 +482,7 @@ std::string BrokenInvariant(int64_t gamesPlayed) {
 void InstallHeadlessServices(const SimulateOptions& o) {
   log::SetTerminal(false);
   log::SetRecording(false);
-  if (!o.keepHttp) SetHttp(std::make_unique<ScriptedHttp>());
-  SetAds(std::make_unique<ScriptedAds>());
-  SetReview(std::make_unique<ScriptedReview>());
-  SetSharing(std::make_unique<ScriptedShare>());
-  SetVibratorHw(std::make_unique<RecordingVibrator>());
-  SetSystem(std::make_unique<HeadlessSystem>());
+  InstallHeadless({.keepHttp = o.keepHttp});
   if (!o.keepStore) SetPrefs(MakeMemoryStore());
 }
 

@@ -7,14 +7,15 @@
 #include "core/SoundManager.h"
 #include "core/Vibrator.h"
 #include "menus/Skin.h"
-#include "menus/answers.h"
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
+#include "platform/engine/strings.h"
 #include "platform/http/http.h"
 #include "platform/prefs/prefs.h"
-#include "platform/engine/strings.h"
+#include "protocol/answers.h"
+#include "protocol/endpoints.h"
 
 namespace vt {
 
@@ -30,12 +31,6 @@ const std::string kTimerOut = "0";
 
 SoundManager* Sound() { return SoundManager::instance.get(); }
 
-// The parser keeps control characters; a name is only ever shown, so they go.
-std::string WithoutControls(std::string s) {
-  s.erase(std::remove_if(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }), s.end());
-  return s;
-}
-
 }  // namespace
 
 void PanelMatch::OnCreate() {
@@ -43,10 +38,7 @@ void PanelMatch::OnCreate() {
 }
 
 std::string PanelMatch::NameRequestUrl(const std::string& userId) {
-  std::string base = TheSettings().serviceUrl;
-  while (!base.empty() && base.back() == '/') base.pop_back();
-  // Encoded: a stored id with '&', '#' or '/' must not rewrite the request.
-  return base + "/Vortank/randomName.php?userId=" + PercentEncode(userId);
+  return RequestUrl(TheSettings().serviceUrl, kNamePath, PercentEncode(userId));
 }
 
 void PanelMatch::StartPanel() {
@@ -92,7 +84,8 @@ Routine PanelMatch::rutineGetRandomNameServer() {
          r.status, r.body.size());
     co_return;
   }
-  finalEnemyName = WithoutControls(answer->name);
+  // The parser keeps control characters; a name is only ever shown, so they go.
+  finalEnemyName = RemoveControls(answer->name);
   finalEnemySkin = answer->skinId;
   Logf("matchmaking: the name server sent \"{}\" wearing \"{}\"", ShortForLog(finalEnemyName),
        ShortForLog(finalEnemySkin));

@@ -3,12 +3,13 @@
 #include "core/CanvasController.h"
 #include "menus/PlayerRanking.h"
 #include "menus/Skin.h"
-#include "menus/answers.h"
 #include "platform/engine/log.h"
 #include "platform/engine/object.h"
 #include "platform/engine/settings.h"
 #include "platform/http/http.h"
 #include "platform/prefs/prefs.h"
+#include "protocol/answers.h"
+#include "protocol/endpoints.h"
 
 namespace vt {
 
@@ -20,10 +21,7 @@ const std::string kNoPosition = "-";
 }  // namespace
 
 std::string PanelRanking::RankingRequestUrl(const std::string& userId) {
-  std::string base = TheSettings().serviceUrl;
-  while (!base.empty() && base.back() == '/') base.pop_back();
-  // Encoded: a stored id with '&', '#' or '/' must not rewrite the request.
-  return base + "/Vortank/ranking.php?userId=" + PercentEncode(userId);
+  return RequestUrl(TheSettings().serviceUrl, kRankingPath, PercentEncode(userId));
 }
 
 void PanelRanking::SetLocalRow() {

@@ -4,17 +4,15 @@
 
 #include "core/CanvasController.h"
 #include "menus/Skin.h"
-#include "menus/answers.h"
 #include "platform/engine/log.h"
 #include "platform/engine/settings.h"
 #include "platform/prefs/prefs.h"
+#include "protocol/text.h"
 
 namespace vt {
 namespace {
 
 constexpr size_t kMaxIdBytes = 64;
-
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 void Store(const std::string& key, const std::string& value) {
   if (Prefs().HasKey(key) && Prefs().GetString(key) == value) return;
@@ -25,8 +23,7 @@ void Store(const std::string& key, const std::string& value) {
 }  // namespace
 
 std::optional<std::string> CleanPlayerName(const std::string& name) {
-  std::string s = CutUtf16(name, name.size());  // only replaces invalid UTF-8
-  s.erase(std::remove_if(s.begin(), s.end(), [](unsigned char c) { return IsControl(c); }), s.end());
+  std::string s = RemoveControls(CutUtf16(name, name.size()));  // the cut only replaces invalid UTF-8
   const auto first = s.find_first_not_of(' ');
   if (first == std::string::npos) return std::nullopt;
   s = s.substr(first, s.find_last_not_of(' ') - first + 1);

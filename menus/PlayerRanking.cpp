@@ -1,8 +1,8 @@
 #include "menus/PlayerRanking.h"
 
 #include "menus/CatalogueLookup.h"
-#include "menus/answers.h"
 #include "platform/engine/log.h"
+#include "protocol/text.h"
 
 namespace vt {
 

@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include "menus/answers.h"
 #include "platform/engine/assets.h"
 #include "platform/engine/log.h"
+#include "protocol/text.h"
 
 namespace vt {
 namespace {
@@ -60,7 +60,7 @@ std::string ShortForLog(std::string_view text) {
   const bool longer = CutUtf16(text, kUnits + 1).size() > cut.size();
   std::string out;
   for (unsigned char c : cut) {
-    if (c < 0x20 || c == 0x7F) out += fmt::format("\\x{:02X}", c);
+    if (IsControl(c)) out += fmt::format("\\x{:02X}", c);
     else out += static_cast<char>(c);
   }
   return longer ? out + "..." : out;

@@ -9,8 +9,8 @@
 #include <ostream>
 #include <unordered_set>
 
-#include "menus/answers.h"
 #include "platform/engine/log.h"
+#include "protocol/text.h"
 #include "server/names.h"
 #include "server/query.h"
 

@@ -9,6 +9,7 @@
 #include <shared_mutex>
 
 #include "platform/engine/log.h"
+#include "protocol/answers.h"
 #include "server/names.h"
 
 namespace vt::server {
@@ -280,15 +281,11 @@ void Board::RebuildTop(State& state, bool published) {
     int64_t rank = i > 0 && top.back().points == e.points ? top.back().rank : static_cast<int64_t>(i) + 1;
     top.push_back({rank, e.name, e.points, e.skin});
   }
-  // Always at least two entries, so the body holds a '-' and the game takes it as a
-  // ranking even with a single player; empty entries leave the game's placeholders.
-  std::string list;
-  size_t rows = std::max<size_t>(topSize_, 2);
-  for (size_t k = 0; k < rows; ++k) {
-    if (k) list += '-';
-    if (k < top.size()) list += fmt::format("{}|{}|{}", top[k].name, top[k].points, top[k].skin);
-  }
-  list += '_';
+  // Empty entries leave the game's placeholders.
+  std::vector<RankingEntry> written;
+  written.reserve(top.size());
+  for (const auto& t : top) written.push_back({t.name, t.points, t.skin});
+  std::string list = WriteRankingList(written, topSize_);
 
   std::unique_lock lock(lock_, std::defer_lock);
   if (published) lock.lock();
@@ -307,18 +304,12 @@ std::string Board::NameAnswer(std::string_view userId) {
   if (others == 0) {
     lock.unlock();
     const auto& skin = skins_[std::uniform_int_distribution<size_t>(0, skins_.size() - 1)(rng)];
-    return GenerateName(rng) + "|" + skin + "\n";
+    return WriteNameAnswer(GenerateName(rng), skin);
   }
   size_t pick = std::uniform_int_distribution<size_t>(0, others - 1)(rng);
   if (self != SlotIndex::kNone && pick >= self) ++pick;
   const Entry& p = s.entries[pick];
-  std::string out;
-  out.reserve(p.name.size() + p.skin.size() + 2);
-  out += p.name;
-  out += '|';
-  out += p.skin;
-  out += '\n';
-  return out;
+  return WriteNameAnswer(p.name, p.skin);
 }
 
 std::string Board::RankingAnswer(std::string_view userId) {
@@ -329,14 +320,14 @@ std::string Board::RankingAnswer(std::string_view userId) {
   out += s.topList;
   uint32_t self = userId.empty() ? SlotIndex::kNone : s.index.Find(s.entries, userId);
   if (self == SlotIndex::kNone) {
-    out += "-/\n";
+    AppendUnknownPosition(out);
     return out;
   }
   int32_t points = s.entries[self].points;
   // Equal points share a place: the position is one more than the number of players
   // with more points.
   auto better = std::lower_bound(s.sorted.begin(), s.sorted.end(), points, std::greater<>());
-  out += fmt::format("{}/{}\n", (better - s.sorted.begin()) + 1, points);
+  AppendRankingPosition(out, (better - s.sorted.begin()) + 1, points);
   return out;
 }
 

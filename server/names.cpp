@@ -1,16 +1,10 @@
 #include "server/names.h"
 
-#include <utf8.h>
-
 #include <array>
-#include <iterator>
 
-#include "menus/answers.h"
 
 namespace vt::server {
 namespace {
-
-bool IsSeparator(char32_t cp) { return cp == '|' || cp == '-' || cp == '_' || cp == '/'; }
 
 constexpr std::array kFirst = {"Lucas", "Maria", "Hugo",  "Lena",  "Mateo", "Sofia", "Leo",   "Emma",  "Noah",
                                "Alba",  "Yuki",  "Omar",  "Ines",  "Tariq", "Nina",  "Pablo", "Zoe",   "Ivan",
@@ -27,29 +21,6 @@ const char* Pick(const A& list, std::mt19937_64& rng) {
 }
 
 }  // namespace
-
-std::optional<std::string> CleanName(std::string_view raw) {
-  std::string clean = CleanAnswer(raw);
-  std::string kept;
-  for (auto it = clean.begin(); it != clean.end();) {
-    auto start = it;
-    char32_t cp = utf8::unchecked::next(it);
-    // Control characters would reach the game's labels; they go too.
-    if (!IsSeparator(cp) && cp >= 0x20 && cp != 0x7F) kept.append(start, it);
-  }
-  std::string cut = CutUtf16(kept, kNameUnits);
-  if (cut.empty()) return std::nullopt;
-  return cut;
-}
-
-bool IsAnswerToken(std::string_view s) {
-  if (s.empty() || s.size() > 64 || !utf8::is_valid(s.begin(), s.end())) return false;
-  for (auto it = s.begin(); it != s.end();) {
-    char32_t cp = utf8::unchecked::next(it);
-    if (IsSeparator(cp) || IsAnswerSpace(cp) || cp < 0x20 || cp == 0x7F) return false;
-  }
-  return true;
-}
 
 std::string GenerateName(std::mt19937_64& rng) {
   std::uniform_int_distribution<int> style(0, 9), number(1, 999);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <fmt/format.h>
 
+#include "protocol/endpoints.h"
+
 namespace vt::server {
 namespace {
 
@@ -73,7 +75,7 @@ Target ParseTarget(std::string_view raw) {
       t.error = "bad escape in query";
       return t;
     }
-    if (key == "userId") {
+    if (key == kUserIdKey) {
       if (seen) {
         t.error = "userId given twice";
         return t;

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "platform/engine/log.h"
+#include "protocol/endpoints.h"
 #include "server/query.h"
 #include "server/resident.h"
 
@@ -60,8 +61,8 @@ const std::vector<std::string> kEndpointNames = {"name",       "ranking",       
                                                  "stylesheet", "api_leaderboard", "metrics", "other"};
 
 Route RouteOf(std::string_view path) {
-  if (path == "/Vortank/randomName.php") return Route::Name;
-  if (path == "/Vortank/ranking.php") return Route::Ranking;
+  if (path == kNamePath) return Route::Name;
+  if (path == kRankingPath) return Route::Ranking;
   if (path == "/healthz") return Route::Health;
   if (path == "/readyz") return Route::Ready;
   if (path == "/" || path == "/leaderboard") return Route::Page;

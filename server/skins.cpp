@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "platform/engine/log.h"
-#include "server/names.h"
+#include "protocol/text.h"
 
 namespace vt::server {
 namespace fs = std::filesystem;

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/scenario/headless_services.h"
 #include "app/scenario/scenario_parser.h"
 #include "platform/engine/component_types.h"
 #include "platform/engine/engine.h"
@@ -34,33 +35,6 @@ namespace {
 struct Failure {
   std::string message;
 };
-
-// The headless services of one run, kept so set-up lines can script them.
-struct Services {
-  ScriptedHttp* http = nullptr;
-  ScriptedAds* ads = nullptr;
-  ScriptedReview* review = nullptr;
-  ScriptedShare* share = nullptr;
-};
-
-Services InstallHeadless() {
-  Services s;
-  auto http = std::make_unique<ScriptedHttp>();
-  s.http = http.get();
-  SetHttp(std::move(http));
-  auto ads = std::make_unique<ScriptedAds>();
-  s.ads = ads.get();
-  SetAds(std::move(ads));
-  auto review = std::make_unique<ScriptedReview>();
-  s.review = review.get();
-  SetReview(std::move(review));
-  auto share = std::make_unique<ScriptedShare>();
-  s.share = share.get();
-  SetSharing(std::move(share));
-  SetVibratorHw(std::make_unique<RecordingVibrator>());
-  SetSystem(std::make_unique<HeadlessSystem>());
-  return s;
-}
 
 // --- paths: Class[#N].field[#N].field... ---
 
@@ -523,7 +497,7 @@ class Run {
 
   const Hooks& hooks_;
   std::ostream& out_;
-  Services services_;
+  HeadlessServices services_;
 };
 
 }  // namespace

@@ -8,9 +8,9 @@ namespace {
 constexpr double kTimeTolerance = 1e-6;
 }  // namespace
 
-std::string ScriptedHttp::EndpointOf(const std::string& url) {
-  if (url.find("/Vortank/randomName.php") != std::string::npos) return "name";
-  if (url.find("/Vortank/ranking.php") != std::string::npos) return "ranking";
+std::string ScriptedHttp::EndpointOf(const std::string& url) const {
+  for (const auto& e : endpoints_)
+    if (url.find(e.path) != std::string::npos) return e.name;
   return "";
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The headless HTTP client: answers by endpoint as a scenario scripts it, on game time.
-// Endpoints: "name" for URLs containing "/Vortank/randomName.php", "ranking" for
-// "/Vortank/ranking.php"; anything else answers with a connection error.
+// Its owner names the endpoints: a URL containing an endpoint's path belongs to it;
+// anything else answers with a connection error.
 #include <map>
 #include <string>
 #include <vector>
@@ -12,8 +12,16 @@ namespace vt {
 
 class ScriptedHttp : public HttpClient {
  public:
-  // The endpoint name of a URL, or "" when it is neither.
-  static std::string EndpointOf(const std::string& url);
+  struct Endpoint {
+    std::string name;
+    std::string path;
+  };
+  // Without endpoints (the process-wide default) every request fails to connect.
+  ScriptedHttp() = default;
+  explicit ScriptedHttp(std::vector<Endpoint> endpoints) : endpoints_(std::move(endpoints)) {}
+
+  // The endpoint name of a URL, or "" when it is none of them.
+  std::string EndpointOf(const std::string& url) const;
 
   // Each setter changes how later requests of the endpoint end; requests already made keep
   // the behaviour they were made with. The default is SetError.
@@ -43,6 +51,7 @@ class ScriptedHttp : public HttpClient {
     double dueTime;
   };
 
+  std::vector<Endpoint> endpoints_;
   std::map<std::string, Behaviour> behaviours_;
   std::vector<Pending> pending_;
   double lastPollTime_ = 0;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "menus/answers.h"
+#include "protocol/answers.h"
 #include "tests/fuzz/fuzz_target.h"
 
 namespace vt::fuzz {

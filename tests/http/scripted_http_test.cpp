@@ -27,10 +27,17 @@ TEST(PercentEncode, KeepsUnreservedEncodesTheRest) {
   EXPECT_EQ(PercentEncode(std::string_view("\0", 1)), "%00");
 }
 
+// The endpoints its owner names, as the game's headless runs name theirs.
+ScriptedHttp GameLike() {
+  return ScriptedHttp({{"name", "/Vortank/randomName.php"}, {"ranking", "/Vortank/ranking.php"}});
+}
+
 TEST(ScriptedHttp, EndpointsByPath) {
-  EXPECT_EQ(ScriptedHttp::EndpointOf(kName), "name");
-  EXPECT_EQ(ScriptedHttp::EndpointOf(kRanking), "ranking");
-  EXPECT_EQ(ScriptedHttp::EndpointOf("http://service.test/other.php"), "");
+  const ScriptedHttp http = GameLike();
+  EXPECT_EQ(http.EndpointOf(kName), "name");
+  EXPECT_EQ(http.EndpointOf(kRanking), "ranking");
+  EXPECT_EQ(http.EndpointOf("http://service.test/other.php"), "");
+  EXPECT_EQ(ScriptedHttp().EndpointOf(kName), "") << "without endpoints every request fails";
 }
 
 // Runs frames until the request is done or `frames` frames passed; returns the frame it was
@@ -62,7 +69,7 @@ TEST(ScriptedHttp, AnswersAsScriptedAtTheNextPoll) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedHttp http;
+    ScriptedHttp http = GameLike();
     c.script(http);
     http.Poll(0);
     auto r = http.Get(c.url);
@@ -76,7 +83,7 @@ TEST(ScriptedHttp, AnswersAsScriptedAtTheNextPoll) {
 }
 
 TEST(ScriptedHttp, NeverAndDelayByGameTime) {
-  ScriptedHttp http;
+  ScriptedHttp http = GameLike();
   http.SetNever("name");
   http.SetOk("ranking", "r");
   http.SetDelay("ranking", 2.0);
@@ -95,7 +102,7 @@ TEST(ScriptedHttp, NeverAndDelayByGameTime) {
 }
 
 TEST(ScriptedHttp, BodyOverTheCapIsAConnectionError) {
-  ScriptedHttp http;
+  ScriptedHttp http = GameLike();
   http.SetOk("name", "12345");
   auto r = http.Get(kName, {.maxBody = 4});
   http.Poll(kFrame);
@@ -105,7 +112,7 @@ TEST(ScriptedHttp, BodyOverTheCapIsAConnectionError) {
 
 TEST(ScriptedHttp, RecordsEveryRequest) {
   TheRecorder().Clear();
-  ScriptedHttp http;
+  ScriptedHttp http = GameLike();
   http.SetNever("name");
   SetCurrentFrame(3);
   http.Get(kName);

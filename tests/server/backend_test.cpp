@@ -10,12 +10,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "menus/answers.h"
 #include "platform/engine/log.h"
+#include "protocol/answers.h"
 #include "server/board.h"
 #include "server/query.h"
 #include "server/service.h"
-#include "tests/answers/answer_cases.h"
+#include "tests/common/answer_cases.h"
 #include "tests/server/http_client.h"
 
 namespace vt::server {

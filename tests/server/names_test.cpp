@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "menus/answers.h"
 #include "platform/engine/log.h"
+#include "protocol/answers.h"
 #include "server/admin.h"
 #include "server/names.h"
 #include "server/rate_limit.h"

@@ -1,6 +1,6 @@
 // The ranking panel over the scripted HTTP client: what each kind of answer shows and
 // whether it registers the player, and the rows' name cut and skin pictures.
-#include "menus/answers.h"
+#include "protocol/answers.h"
 #include "shop_fixture.h"
 
 namespace vt::test {

@@ -4,6 +4,7 @@
 // client and the engine's pointer dispatch.
 #include <gtest/gtest.h>
 
+#include "app/scenario/headless_services.h"
 #include "app/scenes/panels_c.h"
 #include "core/CanvasController.h"
 #include "core/SoundManager.h"
@@ -32,7 +33,7 @@ class ShopScene : public ::testing::Test {
     TheRecorder().Clear();
     Rng().Seed(1);
     TheInput().Clear();
-    auto http = std::make_unique<ScriptedHttp>();
+    auto http = MakeGameHttp();
     http_ = http.get();
     SetHttp(std::move(http));
     Engine& e = Engine::Get();

@@ -1,40 +1,45 @@
 #pragma once
-// Pure parsers for the two plain-text answers of the game's web service: the opponent
-// name ("name|skinId") and the ranking ("entry-entry-..._position/points"). Bodies come
-// from the network, so invalid UTF-8 is replaced before anything is read, and no input
-// makes these throw or read out of bounds.
+// The two plain-text answers of the game's web service, written by the service and read
+// by the game: the opponent name ("name|skinId") and the ranking
+// ("entry-entry-..._position/points").
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "protocol/text.h"
+
 namespace vt {
-
-// Names are shown cut to this many UTF-16 code units.
-inline constexpr size_t kNameUnits = 15;
-
-// The first `units` UTF-16 code units of `utf8` (invalid sequences replaced by U+FFFD
-// first). A character that needs a surrogate pair is never split: if only its first half
-// would fit, the cut is made before it, so the result may be one unit short.
-std::string CutUtf16(std::string_view utf8, size_t units);
-
-// Invalid UTF-8 replaced, then every whitespace character (the Unicode White_Space set:
-// spaces, tabs, line breaks, no-break and ideographic spaces) removed.
-std::string CleanAnswer(std::string_view body);
-
-// True for the code points that CleanAnswer removes.
-bool IsAnswerSpace(char32_t cp);
 
 struct NameAnswer {
   std::string name;    // may be empty: the caller then uses its own generated name
   std::string skinId;  // may be empty or unknown to the catalogue
 };
 
+// "name|skin\n". Both must be clean already (CleanName, IsAnswerToken).
+std::string WriteNameAnswer(std::string_view name, std::string_view skin);
+
 // The name answer: usable only when the body contains '|'. Whitespace is removed, the
 // rest split at '|' keeping empty fields; field 0 is the name cut to kNameUnits, field 1
 // the skin id ("" when the body ends at the first '|'). Further fields are ignored.
 std::optional<NameAnswer> ParseNameAnswer(std::string_view body);
+
+struct RankingEntry {
+  std::string_view name;
+  int64_t points = 0;
+  std::string_view skin;
+};
+
+// The list part of the ranking answer, "e-e-..._": exactly max(rows, 2) entries, empty
+// where `top` runs out, so the body always holds a '-' and the game takes it as a
+// ranking even with a single player.
+std::string WriteRankingList(const std::vector<RankingEntry>& top, size_t rows);
+// The player's own part, appended to the list: "position/points\n".
+void AppendRankingPosition(std::string& out, int64_t position, int64_t points);
+// The own part for a player the service does not know: "-/\n".
+void AppendUnknownPosition(std::string& out);
 
 struct RankingRow {
   std::string name = "-";

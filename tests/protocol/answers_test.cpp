@@ -1,8 +1,8 @@
-#include "menus/answers.h"
+#include "protocol/answers.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/answers/answer_cases.h"
+#include "tests/common/answer_cases.h"
 
 namespace vt {
 namespace {
