@@ -17,7 +17,7 @@
 #include "duel/LifeBar.h"
 #include "duel/Tank.h"
 #include "duel/TankEnemy.h"
-#include "core/CanvasController.h"
+#include "core/ProfileKeys.h"
 #include "menus/PanelEnd.h"
 #include "menus/PanelGift.h"
 #include "menus/PanelMatch.h"
@@ -267,7 +267,7 @@ void LoadGameScene() {
 }
 
 
-int Money() { return Prefs().GetInt(CanvasController::PP_MONEY); }
+int Money() { return Prefs().GetInt(ProfileKeys::PP_MONEY); }
 
 void RunFor(double seconds) {
   RunUntil([] { return false; }, seconds);
@@ -278,7 +278,7 @@ void RunFor(double seconds) {
 void BuyUpgrades(MatchSummary& m) {
   PanelStart* start = PanelStart::instance.get();
   if (!start) return;
-  for (int n = 0; n < 6 * GameManager::HABILITY_LEVEL_MAX; ++n) {
+  for (int n = 0; n < 6 * MatchTuning::HABILITY_LEVEL_MAX; ++n) {
     powerButton* pick = nullptr;
     int price = 0;
     for (auto& h : start->powers) {
@@ -295,7 +295,7 @@ void BuyUpgrades(MatchSummary& m) {
     PressableButton(pick, "Compra")->Click();
     const int moneyAfter = Money(), levelAfter = Prefs().GetInt(key);
     if (moneyAfter != money - price || moneyAfter < 0 || levelAfter != level + 1 ||
-        levelAfter > GameManager::HABILITY_LEVEL_MAX) {
+        levelAfter > MatchTuning::HABILITY_LEVEL_MAX) {
       m.violation = fmt::format("buying {} level {} for {} with {} coins left {} coins and level {}", key, level + 1,
                                 price, money, moneyAfter, levelAfter);
       return;
@@ -327,10 +327,10 @@ void BuySkin(MatchSummary& m) {
     Engine::Get().Frame();
     const int after = Money();
     if (after != money - price || after < 0 || Prefs().GetInt(id) != 1 ||
-        Prefs().GetString(CanvasController::PP_CURRENT_SKIN) != id) {
+        Prefs().GetString(ProfileKeys::PP_CURRENT_SKIN) != id) {
       m.violation = fmt::format("buying skin \"{}\" for {} with {} coins left {} coins, owned {}, worn \"{}\"", id,
                                 price, money, after, Prefs().GetInt(id),
-                                Prefs().GetString(CanvasController::PP_CURRENT_SKIN));
+                                Prefs().GetString(ProfileKeys::PP_CURRENT_SKIN));
       return;
     }
     m.spent += price;
@@ -465,14 +465,14 @@ namespace {
 // The rules the profile keeps after every match; empty when they hold.
 std::string BrokenInvariant(int64_t gamesPlayed) {
   PrefStore& p = Prefs();
-  if (const int money = p.GetInt(CanvasController::PP_MONEY); money < 0) return fmt::format("money {} below 0", money);
-  if (const int r = p.GetInt(CanvasController::PP_RANKING); r < 0) return fmt::format("ranking {} below 0", r);
-  if (const int g = p.GetInt(CanvasController::PP_GAMES_PLAYED); g != gamesPlayed)
+  if (const int money = p.GetInt(ProfileKeys::PP_MONEY); money < 0) return fmt::format("money {} below 0", money);
+  if (const int r = p.GetInt(ProfileKeys::PP_RANKING); r < 0) return fmt::format("ranking {} below 0", r);
+  if (const int g = p.GetInt(ProfileKeys::PP_GAMES_PLAYED); g != gamesPlayed)
     return fmt::format("gamesPlayed {} after {} matches", g, gamesPlayed);
-  for (const std::string* key : {&CanvasController::PP_HABILITY_DAMAGE, &CanvasController::PP_HABILITY_CRITIC,
-                                 &CanvasController::PP_HABILITY_LIFE, &CanvasController::PP_HABILITY_SPIN,
-                                 &CanvasController::PP_HABILITY_SHIELD, &CanvasController::PP_HABILITY_MONEY})
-    if (const int l = p.GetInt(*key); l < 0 || l > GameManager::HABILITY_LEVEL_MAX)
+  for (const std::string* key : {&ProfileKeys::PP_HABILITY_DAMAGE, &ProfileKeys::PP_HABILITY_CRITIC,
+                                 &ProfileKeys::PP_HABILITY_LIFE, &ProfileKeys::PP_HABILITY_SPIN,
+                                 &ProfileKeys::PP_HABILITY_SHIELD, &ProfileKeys::PP_HABILITY_MONEY})
+    if (const int l = p.GetInt(*key); l < 0 || l > MatchTuning::HABILITY_LEVEL_MAX)
       return fmt::format("{} at level {}", *key, l);
   return {};
 }
@@ -490,24 +490,26 @@ int RunSimulate(const SimulateOptions& o, std::ostream& out) {
   InstallHeadlessServices(o);
   if (o.abilityLevel != 0 || o.playerLevel != 1 || o.lifeLevel >= 0) {
     PrefStore& p = Prefs();
-    p.SetInt("gamesPlayed", 0);
-    p.SetInt("freeSkin", 2);  // as the first run leaves it, so no gift opens at once
-    p.SetInt("playerLevel", o.playerLevel);
-    for (const char* k : {"habilityDamage", "habilityCritic", "habilityLife", "habilitySpin", "habilityShield"})
-      p.SetInt(k, o.abilityLevel);
-    if (o.lifeLevel >= 0) p.SetInt("habilityLife", o.lifeLevel);
+    p.SetInt(ProfileKeys::PP_GAMES_PLAYED, 0);
+    p.SetInt(ProfileKeys::PP_FREE_SKIN, 2);  // as the first run leaves it, so no gift opens at once
+    p.SetInt(ProfileKeys::PP_PLAYERLEVEL, o.playerLevel);
+    for (const std::string* k : {&ProfileKeys::PP_HABILITY_DAMAGE, &ProfileKeys::PP_HABILITY_CRITIC,
+                                 &ProfileKeys::PP_HABILITY_LIFE, &ProfileKeys::PP_HABILITY_SPIN,
+                                 &ProfileKeys::PP_HABILITY_SHIELD})
+      p.SetInt(*k, o.abilityLevel);
+    if (o.lifeLevel >= 0) p.SetInt(ProfileKeys::PP_HABILITY_LIFE, o.lifeLevel);
   }
   Rng().Seed(o.seed);
   LoadGameScene();
 
   PrefStore& p = Prefs();
   Expected want;
-  want.money = p.GetInt(CanvasController::PP_MONEY);
-  want.ranking = p.GetInt(CanvasController::PP_RANKING);
-  want.gamesPlayed = p.GetInt(CanvasController::PP_GAMES_PLAYED);
-  want.level = p.GetInt(CanvasController::PP_PLAYERLEVEL);
-  want.exp = p.GetInt(CanvasController::PP_CURRENT_EXP);
-  const int videosBefore = p.GetInt(CanvasController::PP_VIDEO_FREE_SKIN);
+  want.money = p.GetInt(ProfileKeys::PP_MONEY);
+  want.ranking = p.GetInt(ProfileKeys::PP_RANKING);
+  want.gamesPlayed = p.GetInt(ProfileKeys::PP_GAMES_PLAYED);
+  want.level = p.GetInt(ProfileKeys::PP_PLAYERLEVEL);
+  want.exp = p.GetInt(ProfileKeys::PP_CURRENT_EXP);
+  const int videosBefore = p.GetInt(ProfileKeys::PP_VIDEO_FREE_SKIN);
 
   int won = 0, finished = 0, played = 0;
   double seconds = 0, wall = 0, wallFull = 0;
@@ -594,21 +596,21 @@ int RunSimulate(const SimulateOptions& o, std::ostream& out) {
       gameSeconds, gameSeconds > 0 ? loopMs / gameSeconds * 60 : 0.0);
 
   // The profile after the loop against what the printed tallies add up to.
-  const int money = p.GetInt(CanvasController::PP_MONEY), ranking = p.GetInt(CanvasController::PP_RANKING);
-  const int games = p.GetInt(CanvasController::PP_GAMES_PLAYED), level = p.GetInt(CanvasController::PP_PLAYERLEVEL);
-  const int exp = p.GetInt(CanvasController::PP_CURRENT_EXP);
-  const int videos = p.GetInt(CanvasController::PP_VIDEO_FREE_SKIN) - videosBefore;
+  const int money = p.GetInt(ProfileKeys::PP_MONEY), ranking = p.GetInt(ProfileKeys::PP_RANKING);
+  const int games = p.GetInt(ProfileKeys::PP_GAMES_PLAYED), level = p.GetInt(ProfileKeys::PP_PLAYERLEVEL);
+  const int exp = p.GetInt(ProfileKeys::PP_CURRENT_EXP);
+  const int videos = p.GetInt(ProfileKeys::PP_VIDEO_FREE_SKIN) - videosBefore;
   bool giftsOwned = true;
   for (const std::string& id : want.gifts) giftsOwned &= p.GetInt(id) == 1;
   const bool consistent = money == want.money && ranking == want.ranking && games == want.gamesPlayed &&
                           level == want.level && exp == want.exp &&
                           videos == static_cast<int>(want.gifts.size()) && giftsOwned &&
-                          (equipped.empty() || p.GetString(CanvasController::PP_CURRENT_SKIN) == equipped);
+                          (equipped.empty() || p.GetString(ProfileKeys::PP_CURRENT_SKIN) == equipped);
   out << fmt::format(
       "profile: money {} (tallies {}), ranking {} (tallies {}), gamesPlayed {} (tallies {}), playerLevel {} with {} "
       "exp (tallies {} with {}), gift videos {} for {} gifts redeemed, equipped \"{}\": {}\n",
       money, want.money, ranking, want.ranking, games, want.gamesPlayed, level, exp, want.level, want.exp, videos,
-      want.gifts.size(), p.GetString(CanvasController::PP_CURRENT_SKIN), consistent ? "consistent" : "INCONSISTENT");
+      want.gifts.size(), p.GetString(ProfileKeys::PP_CURRENT_SKIN), consistent ? "consistent" : "INCONSISTENT");
   if (!failure.empty() && played == o.duels) out << "simulate: " << failure << "\n";
   bool memoryHeld = true;
   if (o.soak) {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/GameManager.h"
+#include "core/Tuning.h"
 #include "core/SoundManager.h"
 #include "menus/PanelMatch.h"
 #include "menus/SkinsManager.h"
@@ -46,7 +46,7 @@ void CanvasController::FirstRunInitialisation() {
     p.SetInt(PP_VIDEO_POWERS, 0);
     p.SetInt(PP_RATE, 5);
     p.SetInt(PP_LASTGAMERESULT, 0);
-    p.SetInt("base", 1);
+    p.SetInt(BASE_SKIN, 1);
     p.SetInt(PP_HABILITY_VIDEO_FREE, 0);
   }
   if (p.HasKey(PP_PLAYERLEVEL)) {
@@ -233,8 +233,8 @@ void CanvasController::RefreshExp() {
 }
 
 int CanvasController::MaxExpLvl() {
-  return WrapAdd(GameManager::EXP_BASE,
-                 static_cast<int64_t>(GameManager::EXP_MULTI_PER_LEVEL) * Prefs().GetInt(PP_PLAYERLEVEL));
+  return WrapAdd(MatchTuning::EXP_BASE,
+                 static_cast<int64_t>(MatchTuning::EXP_MULTI_PER_LEVEL) * Prefs().GetInt(PP_PLAYERLEVEL));
 }
 
 void CanvasController::ButtonTestAddThings() {

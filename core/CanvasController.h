@@ -1,10 +1,11 @@
 #pragma once
-// The screen controller of the game scene. It holds the keys of the player profile, the
-// first-run defaults, and the money and experience operations; it opens the panels the
+// The screen controller of the game scene. It holds the keys of the player profile (as
+// ProfileKeys), the first-run defaults, and the money and experience operations; it opens the panels the
 // match controller asks for and reloads the scene after a match.
 #include <memory>
 #include <string>
 
+#include "core/ProfileKeys.h"
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
 #include "platform/engine/ui.h"
@@ -12,39 +13,10 @@
 
 namespace vt {
 
-class CanvasController : public Component {
+class CanvasController : public Component, public ProfileKeys {
   VT_COMPONENT(CanvasController)
  public:
   static Handle<CanvasController> instance;
-
-  // Profile keys.
-  static inline const std::string PP_GAMES_PLAYED = "gamesPlayed";
-  static inline const std::string PP_PLAYERLEVEL = "playerLevel";
-  static inline const std::string PP_CURRENT_EXP = "playerCurrentExp";
-  static inline const std::string PP_HABILITY_DAMAGE = "habilityDamage";
-  static inline const std::string PP_HABILITY_CRITIC = "habilityCritic";
-  static inline const std::string PP_HABILITY_LIFE = "habilityLife";
-  static inline const std::string PP_HABILITY_MONEY = "habilityMoney";
-  static inline const std::string PP_HABILITY_SPIN = "habilitySpin";
-  static inline const std::string PP_HABILITY_SHIELD = "habilityShield";
-  static inline const std::string PP_MONEY = "money";
-  static inline const std::string PP_HABILITY_VIDEO_FREE = "habilityVideoFree";
-  static inline const std::string PP_RANKING = "ranking";
-  static inline const std::string PP_RANDOM_NAME = "randomName";
-  static inline const std::string PP_LAST_MAP = "lastMap";
-  static inline const std::string PP_FREE_SKIN = "freeSkin";
-  static inline const std::string PP_CURRENT_SKIN = "currentSkin";
-  static inline const std::string PP_OPTION_SOUND = "optionSound";
-  static inline const std::string PP_OPTION_VIBRATION = "optionVibration";
-  static inline const std::string PP_OPTION_LUCK = "optionLuck";
-  static inline const std::string PP_REGISTERED = "registered";
-  static inline const std::string PP_USER_NAME = "userName";
-  static inline const std::string PP_USER_ID = "userId";
-  static inline const std::string PP_VIDEO_FREE_SKIN = "videoFreeSkin";
-  static inline const std::string PP_VIDEO_BONUS = "videoBonus";
-  static inline const std::string PP_VIDEO_POWERS = "videoPowers";
-  static inline const std::string PP_RATE = "rate";
-  static inline const std::string PP_LASTGAMERESULT = "lastGameResult";
 
   Handle<GameObject> panelStart;
   Handle<GameObject> panelMatch;

@@ -36,11 +36,11 @@ void GameManager::OnStart() {
 
 void GameManager::CheckReview() {
   PrefStore& p = Prefs();
-  if (p.GetInt(CanvasController::PP_GAMES_PLAYED) < p.GetInt(CanvasController::PP_RATE)) return;
-  if (p.GetInt(CanvasController::PP_LASTGAMERESULT) == 0) return;
+  if (p.GetInt(ProfileKeys::PP_GAMES_PLAYED) < p.GetInt(ProfileKeys::PP_RATE)) return;
+  if (p.GetInt(ProfileKeys::PP_LASTGAMERESULT) == 0) return;
   Log("<color=green>REVIEW</color>");
-  p.SetInt(CanvasController::PP_RATE,
-           static_cast<int32_t>(static_cast<uint32_t>(p.GetInt(CanvasController::PP_RATE)) + 15u));
+  p.SetInt(ProfileKeys::PP_RATE,
+           static_cast<int32_t>(static_cast<uint32_t>(p.GetInt(ProfileKeys::PP_RATE)) + 15u));
   StartRoutine(rutineReview());
 }
 
@@ -100,11 +100,11 @@ void GameManager::AddDamageOtherTankValue(int _damage) {
 
 std::string GameManager::RandomName() {
   PrefStore& p = Prefs();
-  const int last = p.GetInt(CanvasController::PP_RANDOM_NAME);
+  const int last = p.GetInt(ProfileKeys::PP_RANDOM_NAME);
   const int count = static_cast<int>(basicNames.size());
   int index = Rng().Range(0, count);
   while (index == last) index = Rng().Range(0, count);
-  p.SetInt(CanvasController::PP_RANDOM_NAME, index);
+  p.SetInt(ProfileKeys::PP_RANDOM_NAME, index);
   std::string name = basicNames[static_cast<size_t>(index)];
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return name + "_" + std::to_string(Rng().Range(0, 999));

@@ -1,10 +1,11 @@
 #pragma once
 // The match controller: runs one match from Play to the first death, holds the game's
-// tuning constants, settles a time-out by remaining life and makes up opponent names.
+// tuning constants (as MatchTuning), settles a time-out by remaining life and makes up opponent names.
 // The scene is reloaded after every match, so one controller lives for one match.
 #include <string>
 #include <vector>
 
+#include "core/Tuning.h"
 #include "duel/TypeTank.h"
 #include "platform/engine/component.h"
 
@@ -14,21 +15,10 @@ class Tank;
 class TankEnemy;
 class SkinManagerEnemy;
 
-class GameManager : public Component {
+class GameManager : public Component, public MatchTuning {
   VT_COMPONENT(GameManager)
  public:
   static Handle<GameManager> instance;
-
-  static constexpr int EXP_BASE = 100;
-  static constexpr int EXP_MULTI_PER_LEVEL = 15;
-  static constexpr int HABILITY_LEVEL_MAX = 25;
-  static constexpr int HABILITY_DAMAGE_BASE = 50;
-  static constexpr int HABILITY_CRITIC_BASE = 0;
-  static constexpr int HABILITY_LIFE_BASE = 75;
-  static constexpr int HABILITY_DAMAGE_VALUE = 10;
-  static constexpr int HABILITY_CRITIC_VALUE = 2;
-  static constexpr int HABILITY_LIFE_VALUE = 30;
-  static constexpr int HABILITY_MONEY_BASE = 50;
 
   GameManager();
 

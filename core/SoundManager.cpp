@@ -1,6 +1,6 @@
 #include "core/SoundManager.h"
 
-#include "core/CanvasController.h"
+#include "core/ProfileKeys.h"
 #include "core/Vibrator.h"
 #include "platform/engine/recorder.h"
 #include "platform/prefs/prefs.h"
@@ -72,11 +72,11 @@ void SoundManager::StopWrite() {
 }
 
 void SoundManager::SetGlobalAudio() {
-  SetListenerVolume(Prefs().GetInt(CanvasController::PP_OPTION_SOUND) == 1 ? 1.0f : 0.0f);
+  SetListenerVolume(Prefs().GetInt(ProfileKeys::PP_OPTION_SOUND) == 1 ? 1.0f : 0.0f);
 }
 
 void SoundManager::SetGlobalVibration() {
-  Vibrator::SetActive(Prefs().GetInt(CanvasController::PP_OPTION_VIBRATION) == 1);
+  Vibrator::SetActive(Prefs().GetInt(ProfileKeys::PP_OPTION_VIBRATION) == 1);
 }
 
 void SoundManager::Describe(Fields& f) {

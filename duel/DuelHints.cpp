@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ProfileKeys.h"
 #include "duel/InView.h"
 #include "duel/Tank.h"
 #include "platform/engine/engine.h"
@@ -18,7 +19,7 @@ void Show(const Handle<GameObject>& o, bool v) {
 }  // namespace
 
 void TapHint::OnStart() {
-  firstMatch = Prefs().GetInt("gamesPlayed") == 0;
+  firstMatch = Prefs().GetInt(ProfileKeys::PP_GAMES_PLAYED) == 0;
   Show(hint, false);
 }
 

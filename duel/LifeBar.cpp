@@ -20,8 +20,8 @@ void LifeBar::OnFrame() {
 }
 
 void LifeBar::SetValues(int _lvlLife, TypeTank _typeTank) {
-  lifeMax = lifeCurrent = static_cast<int>(static_cast<uint32_t>(GameManager::HABILITY_LIFE_BASE) +
-                                           static_cast<uint32_t>(_lvlLife) * GameManager::HABILITY_LIFE_VALUE);
+  lifeMax = lifeCurrent = static_cast<int>(static_cast<uint32_t>(MatchTuning::HABILITY_LIFE_BASE) +
+                                           static_cast<uint32_t>(_lvlLife) * MatchTuning::HABILITY_LIFE_VALUE);
   if (Image* i = barLife.get()) i->SetFill(1);
   if (Image* i = barDamage.get()) i->SetFill(1);
   typeTank = _typeTank;

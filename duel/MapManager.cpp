@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "core/ProfileKeys.h"
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
 #include "platform/prefs/prefs.h"
@@ -37,9 +38,9 @@ void MapManager::RandomPlatform() {
   const int count = static_cast<int>(maps->childCount());
   // A missing key reads as 0, so the very first draw avoids arena 0 unless the first-run
   // defaults (lastMap = -1) were written first, as the screen controller does.
-  const int index = DrawIndex(count, Prefs().GetInt(kLastMapKey));
+  const int index = DrawIndex(count, Prefs().GetInt(ProfileKeys::PP_LAST_MAP));
   ShowPlatform(index);
-  Prefs().SetInt(kLastMapKey, index);
+  Prefs().SetInt(ProfileKeys::PP_LAST_MAP, index);
 }
 
 void MapManager::ShowPlatform(int _index) {

@@ -10,8 +10,6 @@ namespace vt {
 class MapManager : public Component {
   VT_COMPONENT(MapManager)
  public:
-  static inline const char* const kLastMapKey = "lastMap";
-
   bool forceMap = false;  // developer switch: show `mapForce` instead of the drawn arena
   int mapForce = 0;
   Handle<GameObject> maps;

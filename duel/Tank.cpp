@@ -1,6 +1,7 @@
 #include "duel/Tank.h"
 
-#include "core/GameManager.h"
+#include "core/ProfileKeys.h"
+#include "core/Tuning.h"
 #include "core/SoundManager.h"
 #include "core/Vibrator.h"
 #include "duel/Bala.h"
@@ -39,7 +40,7 @@ void Tank::SetActive(bool _value) {
   if (GameObject* model = tank3D.get())
     if (auto* rot = model->Get<Rotation>()) {
       rot->SetEnabled(_value);
-      const int step = (speedRotationMax - speedRotationMin) / GameManager::HABILITY_LEVEL_MAX;
+      const int step = (speedRotationMax - speedRotationMin) / MatchTuning::HABILITY_LEVEL_MAX;
       rot->rotation.y = static_cast<float>(speedRotationMin + static_cast<int64_t>(step) * GetHabilitySpinLvl());
     }
   if (tankMovement) tankMovement->SetActive(_value);
@@ -82,7 +83,7 @@ void Tank::Shot() {
   }
 
   // Decided now, shown on the barrel until the next shot.
-  nextShotCrit = Rng().Range(0, 100) < static_cast<int64_t>(critic) * GameManager::HABILITY_CRITIC_VALUE;
+  nextShotCrit = Rng().Range(0, 100) < static_cast<int64_t>(critic) * MatchTuning::HABILITY_CRITIC_VALUE;
   if (canyon) canyon->material = nextShotCrit ? canyonMaterialCritic : canyonMaterialBase;
 
   if (SoundManager::instance) {
@@ -105,15 +106,15 @@ Routine Tank::rutineReload() {
 
 // Stored levels are used as read; a wild one wraps rather than being undefined.
 int Tank::GetCurrentDamage() {
-  return static_cast<int>(static_cast<uint32_t>(GameManager::HABILITY_DAMAGE_BASE) +
-                          static_cast<uint32_t>(GetHabilityDamageLvl()) * GameManager::HABILITY_DAMAGE_VALUE);
+  return static_cast<int>(static_cast<uint32_t>(MatchTuning::HABILITY_DAMAGE_BASE) +
+                          static_cast<uint32_t>(GetHabilityDamageLvl()) * MatchTuning::HABILITY_DAMAGE_VALUE);
 }
 
-int Tank::GetHabilityDamageLvl() { return test ? ForceHabilityDamageLvl : Prefs().GetInt("habilityDamage"); }
-int Tank::GetHabilityCriticLvl() { return test ? ForceHabilityCriticLvl : Prefs().GetInt("habilityCritic"); }
-int Tank::GetHabilityLifeLvl() { return test ? ForceHabilityLifeLvl : Prefs().GetInt("habilityLife"); }
-int Tank::GetHabilitySpinLvl() { return test ? ForceHabilitySpinLvl : Prefs().GetInt("habilitySpin"); }
-int Tank::GetHabilityShieldLvl() { return test ? ForceHabilityShieldLvl : Prefs().GetInt("habilityShield"); }
+int Tank::GetHabilityDamageLvl() { return test ? ForceHabilityDamageLvl : Prefs().GetInt(ProfileKeys::PP_HABILITY_DAMAGE); }
+int Tank::GetHabilityCriticLvl() { return test ? ForceHabilityCriticLvl : Prefs().GetInt(ProfileKeys::PP_HABILITY_CRITIC); }
+int Tank::GetHabilityLifeLvl() { return test ? ForceHabilityLifeLvl : Prefs().GetInt(ProfileKeys::PP_HABILITY_LIFE); }
+int Tank::GetHabilitySpinLvl() { return test ? ForceHabilitySpinLvl : Prefs().GetInt(ProfileKeys::PP_HABILITY_SPIN); }
+int Tank::GetHabilityShieldLvl() { return test ? ForceHabilityShieldLvl : Prefs().GetInt(ProfileKeys::PP_HABILITY_SHIELD); }
 
 void Tank::SetConfiguration() { SetConfigurationShield(); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <glm/glm.hpp>
 
+#include "core/ProfileKeys.h"
 #include "platform/engine/random.h"
 #include "platform/prefs/prefs.h"
 
@@ -13,9 +14,9 @@ void TankEnemy::OnCreate() { typeTank = TypeTank::Enemy; }
 void TankEnemy::SetConfiguration() {
   PrefStore& p = Prefs();
   // Stored levels are trusted; sum in 64 bits so a wild profile cannot overflow.
-  const int64_t s = static_cast<int64_t>(p.GetInt("habilityDamage")) + p.GetInt("habilitySpin") +
-                    p.GetInt("habilityLife") + p.GetInt("habilityCritic") + p.GetInt("habilityShield");
-  const int level = p.GetInt("playerLevel");
+  const int64_t s = static_cast<int64_t>(p.GetInt(ProfileKeys::PP_HABILITY_DAMAGE)) + p.GetInt(ProfileKeys::PP_HABILITY_SPIN) +
+                    p.GetInt(ProfileKeys::PP_HABILITY_LIFE) + p.GetInt(ProfileKeys::PP_HABILITY_CRITIC) + p.GetInt(ProfileKeys::PP_HABILITY_SHIELD);
+  const int level = p.GetInt(ProfileKeys::PP_PLAYERLEVEL);
   const int low = static_cast<int>(std::max<int64_t>(s - 2, 0));
   const int high = static_cast<int>(std::max<int64_t>(std::min<int64_t>(s + 5, 125), 0));
   const int n = Rng().Range(low, high);
@@ -67,7 +68,7 @@ void TankEnemy::BotShot() {
 int TankEnemy::PercentageHabilitySpin() { return static_cast<int>(static_cast<int64_t>(GetHabilitySpinLvl()) * 100 / 25); }
 
 int TankEnemy::PercentageLvl() {
-  return static_cast<int>(static_cast<int64_t>(Prefs().GetInt("playerLevel")) * 100 / 25);
+  return static_cast<int>(static_cast<int64_t>(Prefs().GetInt(ProfileKeys::PP_PLAYERLEVEL)) * 100 / 25);
 }
 
 void TankEnemy::SetNextShotValue() {

@@ -47,7 +47,7 @@ int PanelEnd::MultiplierFor(float v) {
   return 3;
 }
 
-int PanelEnd::GetHabilityMoneyLvl() { return Prefs().GetInt(CanvasController::PP_HABILITY_MONEY); }
+int PanelEnd::GetHabilityMoneyLvl() { return Prefs().GetInt(ProfileKeys::PP_HABILITY_MONEY); }
 
 void PanelEnd::OnCreate() {
   if (!instance) instance = Handle<PanelEnd>(this);
@@ -82,16 +82,16 @@ void PanelEnd::StoreTally() {
   t.rankingPoints = t.won ? Rng().Range(30, 50) : Rng().Range(15, 35);
   t.damage = gm ? gm->GetDamageToOtherTank() : 0;
   t.winBonus = t.won ? 100 : 0;
-  t.moneyBonus = p.GetInt(CanvasController::PP_HABILITY_MONEY) >= 1
-                     ? GameManager::HABILITY_MONEY_BASE * GetHabilityMoneyLvl()
+  t.moneyBonus = p.GetInt(ProfileKeys::PP_HABILITY_MONEY) >= 1
+                     ? MatchTuning::HABILITY_MONEY_BASE * GetHabilityMoneyLvl()
                      : 0;
   t.total = WrapAdd(WrapAdd(t.damage, t.winBonus), t.moneyBonus);
 
   PrefScope together(p);
-  p.SetInt(CanvasController::PP_GAMES_PLAYED, WrapAdd(p.GetInt(CanvasController::PP_GAMES_PLAYED), 1));
-  p.SetInt(CanvasController::PP_LASTGAMERESULT, t.won ? 1 : 0);
-  const int ranking = p.GetInt(CanvasController::PP_RANKING);
-  p.SetInt(CanvasController::PP_RANKING, t.won ? WrapAdd(ranking, t.rankingPoints) : std::max(0, ranking - t.rankingPoints));
+  p.SetInt(ProfileKeys::PP_GAMES_PLAYED, WrapAdd(p.GetInt(ProfileKeys::PP_GAMES_PLAYED), 1));
+  p.SetInt(ProfileKeys::PP_LASTGAMERESULT, t.won ? 1 : 0);
+  const int ranking = p.GetInt(ProfileKeys::PP_RANKING);
+  p.SetInt(ProfileKeys::PP_RANKING, t.won ? WrapAdd(ranking, t.rankingPoints) : std::max(0, ranking - t.rankingPoints));
   if (controller) {
     controller->StoreExp(t.exp);
     controller->StoreMoney(t.total);

@@ -91,8 +91,8 @@ void PanelGift::NoThanks() {
   if (closing) return;
   closing = true;
   PrefStore& p = Prefs();
-  p.SetInt(CanvasController::PP_FREE_SKIN,
-           static_cast<int32_t>(static_cast<uint32_t>(p.GetInt(CanvasController::PP_FREE_SKIN)) + 1u));
+  p.SetInt(ProfileKeys::PP_FREE_SKIN,
+           static_cast<int32_t>(static_cast<uint32_t>(p.GetInt(ProfileKeys::PP_FREE_SKIN)) + 1u));
   if (CanvasController* c = CanvasController::instance.get()) c->ResetScene();
   else Log("gift: no screen controller in this scene; no reload");
 }
@@ -112,7 +112,7 @@ bool PanelGift::ConfirmVideoReward() {
     PrefScope scope(Prefs());
     SkinsManager::instance->UnlockSkin(skinGift.id);
     if (SkinManagerPlayer* p = SkinManagerPlayer::instance.get()) p->SetSkin(skinGift);
-    else Prefs().SetString(CanvasController::PP_CURRENT_SKIN, skinGift.id);
+    else Prefs().SetString(ProfileKeys::PP_CURRENT_SKIN, skinGift.id);
     NoThanks();
   }
   if (auto* s = Sound()) s->PlayGood();

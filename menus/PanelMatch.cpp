@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/CanvasController.h"
+#include "core/ProfileKeys.h"
 #include "core/GameManager.h"
 #include "core/SoundManager.h"
 #include "core/Vibrator.h"
@@ -44,7 +44,7 @@ std::string PanelMatch::NameRequestUrl(const std::string& userId) {
 void PanelMatch::StartPanel() {
   if (yourName) {
     yourName->text = Tr("match.you");
-    if (Prefs().HasKey(CanvasController::PP_USER_NAME)) yourName->text = Prefs().GetString(CanvasController::PP_USER_NAME);
+    if (Prefs().HasKey(ProfileKeys::PP_USER_NAME)) yourName->text = Prefs().GetString(ProfileKeys::PP_USER_NAME);
   }
   if (enemyName) enemyName->text = "???";
   gameObject().SetActive(true);
@@ -70,7 +70,7 @@ Routine PanelMatch::rutineRandomWords() {
 }
 
 Routine PanelMatch::rutineGetRandomNameServer() {
-  const std::string userId = Prefs().GetString(CanvasController::PP_USER_ID);
+  const std::string userId = Prefs().GetString(ProfileKeys::PP_USER_ID);
   auto request = Http().Get(NameRequestUrl(userId), HttpOptions{.maxBody = kMaxNameBody});
   co_await Await(request);
   const HttpResult& r = request->result();

@@ -1,6 +1,6 @@
 #include "menus/PanelOptions.h"
 
-#include "core/CanvasController.h"
+#include "core/ProfileKeys.h"
 #include "core/SoundManager.h"
 #include "core/Vibrator.h"
 #include "platform/engine/object.h"
@@ -28,15 +28,15 @@ void PanelOptions::SetSwitch(const Handle<Text>& label, const std::string& key, 
   Prefs().SetInt(key, _value);
 }
 
-void PanelOptions::SetSound(int _value) { SetSwitch(soundText, CanvasController::PP_OPTION_SOUND, _value); }
-void PanelOptions::SetVibration(int _value) { SetSwitch(vibrationText, CanvasController::PP_OPTION_VIBRATION, _value); }
-void PanelOptions::SetLuck(int _value) { SetSwitch(luckText, CanvasController::PP_OPTION_LUCK, _value); }
+void PanelOptions::SetSound(int _value) { SetSwitch(soundText, ProfileKeys::PP_OPTION_SOUND, _value); }
+void PanelOptions::SetVibration(int _value) { SetSwitch(vibrationText, ProfileKeys::PP_OPTION_VIBRATION, _value); }
+void PanelOptions::SetLuck(int _value) { SetSwitch(luckText, ProfileKeys::PP_OPTION_LUCK, _value); }
 
 void PanelOptions::Activate() {
   PrefStore& p = Prefs();
-  SetSound(p.GetInt(CanvasController::PP_OPTION_SOUND));
-  SetVibration(p.GetInt(CanvasController::PP_OPTION_VIBRATION));
-  SetLuck(p.GetInt(CanvasController::PP_OPTION_LUCK));
+  SetSound(p.GetInt(ProfileKeys::PP_OPTION_SOUND));
+  SetVibration(p.GetInt(ProfileKeys::PP_OPTION_VIBRATION));
+  SetLuck(p.GetInt(ProfileKeys::PP_OPTION_LUCK));
   gameObject().SetActive(true);
 }
 
@@ -46,19 +46,19 @@ void PanelOptions::Feedback() {
 }
 
 void PanelOptions::ClickSound() {
-  SetSound(Flipped(CanvasController::PP_OPTION_SOUND));
+  SetSound(Flipped(ProfileKeys::PP_OPTION_SOUND));
   if (auto* s = Sound()) s->SetGlobalAudio();
   Feedback();
 }
 
 void PanelOptions::ClickVibration() {
-  SetVibration(Flipped(CanvasController::PP_OPTION_VIBRATION));
+  SetVibration(Flipped(ProfileKeys::PP_OPTION_VIBRATION));
   if (auto* s = Sound()) s->SetGlobalVibration();
   Feedback();
 }
 
 void PanelOptions::ClickLuck() {
-  SetLuck(Flipped(CanvasController::PP_OPTION_LUCK));
+  SetLuck(Flipped(ProfileKeys::PP_OPTION_LUCK));
   Feedback();
 }
 

@@ -1,6 +1,6 @@
 #include "menus/PanelRanking.h"
 
-#include "core/CanvasController.h"
+#include "core/ProfileKeys.h"
 #include "menus/PlayerRanking.h"
 #include "menus/Skin.h"
 #include "platform/engine/log.h"
@@ -27,14 +27,14 @@ std::string PanelRanking::RankingRequestUrl(const std::string& userId) {
 void PanelRanking::SetLocalRow() {
   PrefStore& p = Prefs();
   if (PlayerRanking* own = youPlayerRanking.get())
-    own->SetValues(p.GetString(CanvasController::PP_USER_NAME), std::to_string(p.GetInt(CanvasController::PP_RANKING)),
-                   p.GetString(CanvasController::PP_CURRENT_SKIN));
+    own->SetValues(p.GetString(ProfileKeys::PP_USER_NAME), std::to_string(p.GetInt(ProfileKeys::PP_RANKING)),
+                   p.GetString(ProfileKeys::PP_CURRENT_SKIN));
 }
 
 void PanelRanking::Activate() {
   gameObject().SetActive(true);
   for (auto& row : playersRanking)
-    if (PlayerRanking* r = row.get()) r->SetValues("-", "-", "base");
+    if (PlayerRanking* r = row.get()) r->SetValues("-", "-", ProfileKeys::BASE_SKIN);
   if (Text* t = youPosition.get()) t->text = kNoPosition;
   SetLocalRow();
   if (GameObject* l = loading.get()) l->SetActive(true);
@@ -47,7 +47,7 @@ void PanelRanking::Close() {
 }
 
 Routine PanelRanking::rutineGetRanking() {
-  const std::string userId = Prefs().GetString(CanvasController::PP_USER_ID);
+  const std::string userId = Prefs().GetString(ProfileKeys::PP_USER_ID);
   auto request = Http().Get(RankingRequestUrl(userId), HttpOptions{.maxBody = kMaxBody});
   co_await Await(request);
   const HttpResult& r = request->result();
@@ -71,7 +71,7 @@ Routine PanelRanking::rutineGetRanking() {
     Logf("ranking: the answer (HTTP {}, {} bytes) has no \"-\"; the panel keeps its placeholders", r.status,
          r.body.size());
   }
-  Prefs().SetInt(CanvasController::PP_REGISTERED, 1);
+  Prefs().SetInt(ProfileKeys::PP_REGISTERED, 1);
 }
 
 void PanelRanking::OnFrame() {

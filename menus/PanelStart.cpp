@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/ProfileKeys.h"
 #include "core/CanvasController.h"
 #include "core/GameManager.h"
 #include "core/SoundManager.h"
@@ -27,7 +28,7 @@ void Show(const Handle<GameObject>& o, bool on) {
 SoundManager* Sound() { return SoundManager::instance.get(); }
 
 // Marks the attention key once; the mark never comes back.
-void MarkSeen(const char* key, const Handle<GameObject>& mark) {
+void MarkSeen(const std::string& key, const Handle<GameObject>& mark) {
   if (Prefs().HasKey(key)) return;
   Prefs().SetInt(key, 1);
   Show(mark, false);
@@ -45,11 +46,11 @@ void PanelStart::OnCreate() {
 }
 
 void PanelStart::OnStart() {
-  if (ranking) ranking->text = std::to_string(Prefs().GetInt(CanvasController::PP_RANKING));
+  if (ranking) ranking->text = std::to_string(Prefs().GetInt(ProfileKeys::PP_RANKING));
   StartRoutine(ruitneAnimationPowers());
   Show(buttonPlay, false);
-  if (Prefs().HasKey(CanvasController::PP_USER_NAME) && playerName)
-    playerName->text = Prefs().GetString(CanvasController::PP_USER_NAME);
+  if (Prefs().HasKey(ProfileKeys::PP_USER_NAME) && playerName)
+    playerName->text = Prefs().GetString(ProfileKeys::PP_USER_NAME);
   CheckExclamations();
 }
 
@@ -58,9 +59,9 @@ void PanelStart::CheckExclamations() {
   Show(exclamationShare, false);
   Show(exclamationRanking, false);
   Show(exclamationBrontivo, false);
-  Show(exclamationShop, !Prefs().HasKey(kExclamationShop));
-  Show(exclamationShare, !Prefs().HasKey(kExclamationShare));
-  Show(exclamationBrontivo, !Prefs().HasKey(kExclamationBrontivo));
+  Show(exclamationShop, !Prefs().HasKey(ProfileKeys::EXCLAMATION_SHOP));
+  Show(exclamationShare, !Prefs().HasKey(ProfileKeys::EXCLAMATION_SHARE));
+  Show(exclamationBrontivo, !Prefs().HasKey(ProfileKeys::EXCLAMATION_BRONTIVO));
 }
 
 Routine PanelStart::ruitneAnimationPowers() {
@@ -136,11 +137,11 @@ void PanelStart::OpenShop() {
     return;
   }
   controller->ShowShop();
-  MarkSeen(kExclamationShop, exclamationShop);
+  MarkSeen(ProfileKeys::EXCLAMATION_SHOP, exclamationShop);
 }
 
 void PanelStart::MoreGames() {
-  MarkSeen(kExclamationBrontivo, exclamationBrontivo);
+  MarkSeen(ProfileKeys::EXCLAMATION_BRONTIVO, exclamationBrontivo);
   if (auto* s = Sound()) s->PlayClick();
   System().OpenUrl(TheSettings().makerStoreUrl);
 }
@@ -149,7 +150,7 @@ void PanelStart::ShareIt() {
   if (auto* s = Sound()) s->PlayClick();
   // The capture waits for the end of this frame, so the picture already shows the mark gone.
   StartRoutine(TakeScreenshotAndShare());
-  MarkSeen(kExclamationShare, exclamationShare);
+  MarkSeen(ProfileKeys::EXCLAMATION_SHARE, exclamationShare);
 }
 
 void PanelStart::Describe(Fields& f) {

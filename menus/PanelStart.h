@@ -17,9 +17,6 @@ class PanelStart : public Component {
   static Handle<PanelStart> instance;
 
   // Attention-mark keys; only their presence counts.
-  static inline const char* const kExclamationShop = "exclamationShop";
-  static inline const char* const kExclamationShare = "exclamationShare";
-  static inline const char* const kExclamationBrontivo = "exclamationBrontivo";
 
   std::vector<Handle<powerButton>> powers;
   Handle<Text> ranking;

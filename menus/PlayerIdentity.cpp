@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/CanvasController.h"
+#include "core/ProfileKeys.h"
 #include "menus/Skin.h"
 #include "platform/engine/log.h"
 #include "platform/engine/settings.h"
@@ -39,11 +39,11 @@ std::optional<std::string> CleanPlayerId(const std::string& id) {
 
 void ApplyPlayerIdentity(const Settings& settings) {
   if (settings.playerName) {
-    if (auto name = CleanPlayerName(*settings.playerName)) Store(CanvasController::PP_USER_NAME, *name);
+    if (auto name = CleanPlayerName(*settings.playerName)) Store(ProfileKeys::PP_USER_NAME, *name);
     else Logf("identity: the player name \"{}\" from the settings is unusable; not stored", ShortForLog(*settings.playerName));
   }
   if (settings.playerId) {
-    if (auto id = CleanPlayerId(*settings.playerId)) Store(CanvasController::PP_USER_ID, *id);
+    if (auto id = CleanPlayerId(*settings.playerId)) Store(ProfileKeys::PP_USER_ID, *id);
     else Logf("identity: the player id \"{}\" from the settings is unusable (empty, over {} bytes or not text); not stored",
               ShortForLog(*settings.playerId), kMaxIdBytes);
   }

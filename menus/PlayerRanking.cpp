@@ -1,5 +1,6 @@
 #include "menus/PlayerRanking.h"
 
+#include "core/ProfileKeys.h"
 #include "menus/CatalogueLookup.h"
 #include "platform/engine/log.h"
 #include "protocol/text.h"
@@ -13,7 +14,7 @@ void PlayerRanking::SetValues(std::string _name, std::string _ranking, std::stri
   const Skin* skin = FindInCatalogue(_skin);
   if (!skin) {
     Logf("ranking: no skin \"{}\" in the catalogue; the row shows \"base\"", ShortForLog(_skin));
-    skin = FindInCatalogue("base");
+    skin = FindInCatalogue(ProfileKeys::BASE_SKIN);
   }
   if (skin && tank) tank->sprite = skin->image;
 }

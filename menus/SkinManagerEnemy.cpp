@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ProfileKeys.h"
 #include "menus/SkinsManager.h"
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
@@ -28,7 +29,7 @@ void SkinManagerEnemy::SetSkin(std::string _skin) {
   if (all.empty()) return;  // the catalogue said so when it loaded
 
   // The two tanks must never look alike: the player's own skin is drawn again.
-  const std::string worn = Prefs().GetString("currentSkin");
+  const std::string worn = Prefs().GetString(ProfileKeys::PP_CURRENT_SKIN);
   const Skin* skin = nullptr;
   if (!_skin.empty() && _skin == worn) {
     Logf("skins: the opponent's skin \"{}\" is the player's own; drawing another", ShortForLog(_skin));

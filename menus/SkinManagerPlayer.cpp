@@ -1,6 +1,6 @@
 #include "menus/SkinManagerPlayer.h"
 
-#include "core/CanvasController.h"
+#include "core/ProfileKeys.h"
 #include "platform/engine/log.h"
 #include "platform/prefs/prefs.h"
 
@@ -10,7 +10,7 @@ Handle<SkinManagerPlayer> SkinManagerPlayer::instance;
 
 void SkinManagerPlayer::OnCreate() {
   if (!instance) instance = this;
-  if (!Prefs().HasKey(CanvasController::PP_CURRENT_SKIN)) Prefs().SetString(CanvasController::PP_CURRENT_SKIN, "base");
+  if (!Prefs().HasKey(ProfileKeys::PP_CURRENT_SKIN)) Prefs().SetString(ProfileKeys::PP_CURRENT_SKIN, ProfileKeys::BASE_SKIN);
   skins = LoadSkins();
   SetCurrentSkin();
 }
@@ -21,19 +21,19 @@ void SkinManagerPlayer::ChangeSkinTemporary(const Skin& _skin) {
 }
 
 void SkinManagerPlayer::SetSkin(const Skin& _skin) {
-  Prefs().SetString(CanvasController::PP_CURRENT_SKIN, _skin.id);
+  Prefs().SetString(ProfileKeys::PP_CURRENT_SKIN, _skin.id);
   ChangeSkinTemporary(_skin);
 }
 
 void SkinManagerPlayer::SetCurrentSkin() {
-  const std::string stored = Prefs().GetString(CanvasController::PP_CURRENT_SKIN);
+  const std::string stored = Prefs().GetString(ProfileKeys::PP_CURRENT_SKIN);
   if (const Skin* s = GetSkinById(stored)) {
     ChangeSkinTemporary(*s);
     return;
   }
-  const Skin* base = GetSkinById("base");
+  const Skin* base = GetSkinById(ProfileKeys::BASE_SKIN);
   Logf("skins: the equipped skin \"{}\" is not in the catalogue; wearing \"base\"", ShortForLog(stored));
-  Prefs().SetString(CanvasController::PP_CURRENT_SKIN, "base");
+  Prefs().SetString(ProfileKeys::PP_CURRENT_SKIN, ProfileKeys::BASE_SKIN);
   if (base) ChangeSkinTemporary(*base);
   else Log("skins: no skin \"base\" in the catalogue; the tank keeps its own materials");
 }

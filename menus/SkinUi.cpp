@@ -1,5 +1,6 @@
 #include "menus/SkinUi.h"
 
+#include "core/ProfileKeys.h"
 #include "menus/Refusal.h"
 #include "platform/engine/scene.h"
 
@@ -40,7 +41,7 @@ void SkinUi::Refresh() {
   MarkEquipped();
 }
 
-void SkinUi::MarkEquipped() { Show(equipped, !skin.id.empty() && Prefs().GetString("currentSkin") == skin.id); }
+void SkinUi::MarkEquipped() { Show(equipped, !skin.id.empty() && Prefs().GetString(ProfileKeys::PP_CURRENT_SKIN) == skin.id); }
 
 bool SkinUi::CheckIfUnlocked() {
   if (Prefs().HasKey(skin.id)) {

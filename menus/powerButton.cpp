@@ -5,7 +5,7 @@
 #include <array>
 
 #include "core/CanvasController.h"
-#include "core/GameManager.h"
+#include "core/Tuning.h"
 #include "core/SoundManager.h"
 #include "core/Vibrator.h"
 #include "menus/PanelStart.h"
@@ -20,7 +20,7 @@ namespace {
 
 int CurrentMoney() {
   if (auto* c = CanvasController::instance.get()) return c->GetCurrentMoney();
-  return Prefs().GetInt(CanvasController::PP_MONEY);
+  return Prefs().GetInt(ProfileKeys::PP_MONEY);
 }
 
 void Show(const Handle<GameObject>& o, bool on) {
@@ -35,12 +35,12 @@ void Enable(const Handle<Button>& b, bool on) {
 
 const std::string& HabilityKey(TypePower _type) {
   switch (_type) {
-    case TypePower::Critic: return CanvasController::PP_HABILITY_CRITIC;
-    case TypePower::Life: return CanvasController::PP_HABILITY_LIFE;
-    case TypePower::Spin: return CanvasController::PP_HABILITY_SPIN;
-    case TypePower::Shield: return CanvasController::PP_HABILITY_SHIELD;
-    case TypePower::Money: return CanvasController::PP_HABILITY_MONEY;
-    default: return CanvasController::PP_HABILITY_DAMAGE;
+    case TypePower::Critic: return ProfileKeys::PP_HABILITY_CRITIC;
+    case TypePower::Life: return ProfileKeys::PP_HABILITY_LIFE;
+    case TypePower::Spin: return ProfileKeys::PP_HABILITY_SPIN;
+    case TypePower::Shield: return ProfileKeys::PP_HABILITY_SHIELD;
+    case TypePower::Money: return ProfileKeys::PP_HABILITY_MONEY;
+    default: return ProfileKeys::PP_HABILITY_DAMAGE;
   }
 }
 
@@ -51,7 +51,7 @@ int32_t HabilityPrice(int32_t startPrice, int32_t pricePlus, int32_t level) {
 
 int powerButton::GetLvlHability() const { return Prefs().GetInt(GetStringPPHability()); }
 int powerButton::GetPriceHability() const { return HabilityPrice(startPrice, pricePlus, GetLvlHability()); }
-bool powerButton::isUnlocked() const { return Prefs().GetInt(CanvasController::PP_PLAYERLEVEL) >= levelUnlock; }
+bool powerButton::isUnlocked() const { return Prefs().GetInt(ProfileKeys::PP_PLAYERLEVEL) >= levelUnlock; }
 
 void powerButton::OnCreate() {
   if (!text.empty() && text[0]) {
@@ -77,7 +77,7 @@ void powerButton::RefreshPrice() {
 
   Show(parentBlocked, false);
 
-  if (level >= GameManager::HABILITY_LEVEL_MAX) {
+  if (level >= MatchTuning::HABILITY_LEVEL_MAX) {
     SetNormal();
     Show(pricePanelNormal, false);
     Show(pricePanelFreeVideo, false);
@@ -97,8 +97,8 @@ void powerButton::RefreshPrice() {
   if (CurrentMoney() < price) {
     SetGrey();
     PrefStore& p = Prefs();
-    const int counter = static_cast<int>(static_cast<uint32_t>(p.GetInt(CanvasController::PP_HABILITY_VIDEO_FREE)) + 1u);
-    p.SetInt(CanvasController::PP_HABILITY_VIDEO_FREE, counter);
+    const int counter = static_cast<int>(static_cast<uint32_t>(p.GetInt(ProfileKeys::PP_HABILITY_VIDEO_FREE)) + 1u);
+    p.SetInt(ProfileKeys::PP_HABILITY_VIDEO_FREE, counter);
     if (counter % 6 == 0) {
       SetNormal();
       Show(pricePanelNormal, false);
@@ -143,7 +143,7 @@ void powerButton::SetGrey() {
 
 bool powerButton::GetIsInNormalMode() {
   const bool normalLook = panel && panel->sprite == panelNormal;
-  return normalLook && isUnlocked() && GetLvlHability() < GameManager::HABILITY_LEVEL_MAX;
+  return normalLook && isUnlocked() && GetLvlHability() < MatchTuning::HABILITY_LEVEL_MAX;
 }
 
 void powerButton::Compra() {
@@ -156,7 +156,7 @@ void powerButton::Compra() {
   }
   const int level = GetLvlHability();
   const int price = GetPriceHability();
-  if (CurrentMoney() < price || level > GameManager::HABILITY_LEVEL_MAX - 1) return;
+  if (CurrentMoney() < price || level > MatchTuning::HABILITY_LEVEL_MAX - 1) return;
   auto* controller = CanvasController::instance.get();
   if (!controller) {
     Log("powerButton: no screen controller to take the coins; nothing bought");

@@ -1,6 +1,6 @@
 #include "services/AdManager.h"
 
-#include "core/CanvasController.h"
+#include "core/ProfileKeys.h"
 #include "menus/PanelEnd.h"
 #include "menus/PanelGift.h"
 #include "menus/PanelStart.h"
@@ -94,20 +94,20 @@ void AdManager::Price() {
     PrefScope scope(Prefs());
     switch (currentTypeAd) {
       case TypeAd::habilityUpgrade:
-        AddOne(CanvasController::PP_VIDEO_POWERS);
+        AddOne(ProfileKeys::PP_VIDEO_POWERS);
         if (auto* p = PanelStart::instance.get()) p->Confirm_reward_video();
         else Log("ads: no start panel for the upgrade video; nothing paid");
         break;
       case TypeAd::bonusMultiplier:
         if (auto* p = PanelEnd::instance.get()) {
-          if (p->ConfirmAds()) AddOne(CanvasController::PP_VIDEO_BONUS);
+          if (p->ConfirmAds()) AddOne(ProfileKeys::PP_VIDEO_BONUS);
         } else {
           Log("ads: no end panel for the multiplier video; nothing paid");
         }
         break;
       case TypeAd::redemReward:
         if (auto* p = PanelGift::instance.get()) {
-          if (p->ConfirmVideoReward()) AddOne(CanvasController::PP_VIDEO_FREE_SKIN);
+          if (p->ConfirmVideoReward()) AddOne(ProfileKeys::PP_VIDEO_FREE_SKIN);
         } else {
           Log("ads: no gift panel for the gift video; nothing paid");
         }

@@ -8,7 +8,6 @@ namespace vt {
 class capturas : public Component {
   VT_COMPONENT(capturas)
  public:
-  static inline const char* const kCounterKey = "screenshot";
   void OnStart() override;
 };
 

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app/scenes/arenas.h"
+#include "core/ProfileKeys.h"
 #include "duel/CloudManager.h"
 #include "duel/MapManager.h"
 #include "duel/TextureMover.h"
@@ -51,7 +52,7 @@ class ArenaDraw : public ::testing::Test {
 };
 
 TEST_F(ArenaDraw, ReloadsNeverShowTheSameArenaTwiceInARow) {
-  Prefs().SetInt(MapManager::kLastMapKey, -1);
+  Prefs().SetInt(ProfileKeys::PP_LAST_MAP, -1);
   std::set<int> seen;
   int last = -1;
   for (int load = 0; load < 60; ++load) {
@@ -59,7 +60,7 @@ TEST_F(ArenaDraw, ReloadsNeverShowTheSameArenaTwiceInARow) {
     auto active = Active(mm);
     ASSERT_EQ(active.size(), 1u) << "load " << load;
     EXPECT_NE(active[0], last) << "load " << load;
-    EXPECT_EQ(Prefs().GetInt(MapManager::kLastMapKey), active[0]);
+    EXPECT_EQ(Prefs().GetInt(ProfileKeys::PP_LAST_MAP), active[0]);
     last = active[0];
     seen.insert(last);
   }
@@ -81,18 +82,18 @@ TEST_F(ArenaDraw, OneArenaIsShownAgainWithoutDrawing) {
   for (int last : {-1, 0, 0, 4}) {
     SCOPED_TRACE(last);
     EXPECT_EQ(MapManager::DrawIndex(1, last), 0);
-    Prefs().SetInt(MapManager::kLastMapKey, last);
+    Prefs().SetInt(ProfileKeys::PP_LAST_MAP, last);
     MapManager& mm = Load({.arenas = 1});
     EXPECT_EQ(Active(mm), std::vector<int>{0});
-    EXPECT_EQ(Prefs().GetInt(MapManager::kLastMapKey), 0);
+    EXPECT_EQ(Prefs().GetInt(ProfileKeys::PP_LAST_MAP), 0);
   }
 }
 
 TEST_F(ArenaDraw, ForcedArenaIsShownAndTheDrawIsStillRecorded) {
-  Prefs().SetInt(MapManager::kLastMapKey, 1);
+  Prefs().SetInt(ProfileKeys::PP_LAST_MAP, 1);
   MapManager& mm = Load({.forceMap = true, .mapForce = 1});
   EXPECT_EQ(Active(mm), std::vector<int>{1});
-  const int drawn = Prefs().GetInt(MapManager::kLastMapKey);
+  const int drawn = Prefs().GetInt(ProfileKeys::PP_LAST_MAP);
   EXPECT_TRUE(drawn == 0 || drawn == 2) << drawn;
 }
 
@@ -105,7 +106,7 @@ TEST_F(ArenaDraw, NoArenasIsALogLineNotACrash) {
 
 // The built arenas: one shown, each a complete arena on the same rectangle.
 TEST_F(ArenaDraw, BuiltArenasShareTheirWallsAndCarryTheirScenery) {
-  Prefs().SetInt(MapManager::kLastMapKey, -1);
+  Prefs().SetInt(ProfileKeys::PP_LAST_MAP, -1);
   GameObject* maps = nullptr;
   test::StartScene([&](Scene& s) { maps = &BuildArenas(s); });
   ASSERT_NE(maps, nullptr);
