@@ -2,9 +2,11 @@
 
 #include <cmath>
 
-#include "core/Tuning.h"
+#include "core/Panel.h"
 #include "core/SoundManager.h"
+#include "core/Tuning.h"
 #include "menus/PanelMatch.h"
+#include "menus/PanelStart.h"
 #include "menus/SkinsManager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
@@ -121,21 +123,6 @@ Routine CanvasController::rutineCanExit() {
   canExit = false;
 }
 
-bool CanvasController::CallPanel(const Handle<GameObject>& panel, const char* type, const char* op) {
-  GameObject* o = panel.get();
-  if (!o) return false;
-  for (const auto& c : o->components()) {
-    if (std::string_view(c->TypeName()) != type) continue;
-    Fields f;
-    c->Describe(f);
-    if (const OpInfo* info = f.FindOp(op)) {
-      std::string err;
-      return info->call({}, err);
-    }
-  }
-  return false;
-}
-
 void CanvasController::ShowPanelMatch() {
   if (GameObject* o = panelMatch.get())
     if (auto* pm = o->Get<PanelMatch>()) pm->StartPanel();
@@ -153,7 +140,7 @@ void CanvasController::ShowPanelMatch() {
 }
 
 void CanvasController::ShowPanelEnd() {
-  CallPanel(panelEnd, "PanelEnd", "Activate");
+  if (Panel* end = PanelOf(panelEnd)) end->Activate();
   if (GameObject* m = parentMoney.get()) m->SetLocalPosition({300, 0, 0});
   if (GameObject* e = parentExp.get()) e->SetLocalPosition({-300, 0, 0});
   Tweens& tw = scene().tweens();
@@ -169,21 +156,26 @@ void CanvasController::ShowPanelEnd() {
   });
 }
 
-// The shop, gift and ranking panels plug in by name; a scene without one says so and
-// leaves the screen as it is.
-void CanvasController::OpenPanel(const Handle<GameObject>& panel, const char* type) {
-  if (!CallPanel(panel, type, "Activate")) Logf("{}: no such panel in this scene", type);
+Panel* CanvasController::PanelOf(const Handle<GameObject>& panel) {
+  GameObject* o = panel.get();
+  return o ? o->Get<Panel>() : nullptr;
 }
 
-void CanvasController::ShowPanelGift() { OpenPanel(panelGift, "PanelGift"); }
-void CanvasController::ShowShop() { OpenPanel(panelShop, "PanelShop"); }
+// A scene without the panel (small test scenes) says so and leaves the screen as it is.
+void CanvasController::ShowPanel(const Handle<GameObject>& panel, const char* what) {
+  if (Panel* p = PanelOf(panel)) p->Activate();
+  else Logf("{}: no such panel in this scene", what);
+}
+
+void CanvasController::ShowPanelGift() { ShowPanel(panelGift, "PanelGift"); }
+void CanvasController::ShowShop() { ShowPanel(panelShop, "PanelShop"); }
 
 void CanvasController::ShowPanelOptions() {
   if (SoundManager::instance) SoundManager::instance->PlayClick();
-  OpenPanel(panelOptions, "PanelOptions");
+  ShowPanel(panelOptions, "PanelOptions");
 }
 
-void CanvasController::ShowPanelRanking() { OpenPanel(panelRanking, "PanelRanking"); }
+void CanvasController::ShowPanelRanking() { ShowPanel(panelRanking, "PanelRanking"); }
 
 void CanvasController::ResetScene() { Engine::Get().LoadScene(scene().name()); }
 
@@ -241,7 +233,8 @@ void CanvasController::ButtonTestAddThings() {
   AddExp(Rng().Range(35, 50));
   AddMoney(5000);
   // The start panel redraws its upgrade buttons when it is in the scene.
-  CallPanel(panelStart, "PanelStart", "RefreshPricePowers");
+  if (GameObject* o = panelStart.get())
+    if (auto* start = o->Get<PanelStart>()) start->RefreshPricePowers();
 }
 
 void CanvasController::checkRate() {

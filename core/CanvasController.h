@@ -13,6 +13,8 @@
 
 namespace vt {
 
+class Panel;
+
 class CanvasController : public Component, public ProfileKeys {
   VT_COMPONENT(CanvasController)
  public:
@@ -67,10 +69,10 @@ class CanvasController : public Component, public ProfileKeys {
   void checkRate();
   Routine rutineCanExit();
   Routine rutineRequestReview();
-  // Calls `op` of the component named `type` on `panel`, when the panel has one; the
-  // panels of the menus plug in by name.
-  static bool CallPanel(const Handle<GameObject>& panel, const char* type, const char* op);
-  static void OpenPanel(const Handle<GameObject>& panel, const char* type);
+  // The panel component on `panel`'s object, or null when the scene has none there.
+  static Panel* PanelOf(const Handle<GameObject>& panel);
+  // Activates it, or logs that `what` is not in this scene.
+  static void ShowPanel(const Handle<GameObject>& panel, const char* what);
 
   ReviewFlow* _reviewManager = nullptr;  // the process-wide review service, while a prompt runs
   std::shared_ptr<ReviewInfo> _playReviewInfo;

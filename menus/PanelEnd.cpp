@@ -10,9 +10,9 @@
 #include "core/Vibrator.h"
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
+#include "platform/engine/strings.h"
 #include "platform/prefs/prefs.h"
 #include "services/TypeAd.h"
-#include "platform/engine/strings.h"
 
 namespace vt {
 

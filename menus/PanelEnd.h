@@ -2,6 +2,7 @@
 // The end-of-match panel: victory or defeat, the animated tally that writes the match's
 // result, experience, ranking points and coins into the profile, the video multiplier
 // (a sweeping arrow stopped by the player) and Continue, which reloads the scene.
+#include "core/Panel.h"
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
 #include "platform/engine/scene.h"
@@ -9,7 +10,7 @@
 
 namespace vt {
 
-class PanelEnd : public Component {
+class PanelEnd : public Panel {
   VT_COMPONENT(PanelEnd)
  public:
   static Handle<PanelEnd> instance;
@@ -45,7 +46,7 @@ class PanelEnd : public Component {
   // The multiplier for an arrow stopped at `v`: x2 at the ends, x5 in the middle, x3 between.
   static int MultiplierFor(float v);
 
-  void Activate();
+  void Activate() override;
   void ClickStopVideoBonus();
   bool ConfirmAds();  // true when it paid
   void Continue();

@@ -11,12 +11,13 @@
 // shows the offered skin's picture as well.
 #include <vector>
 
+#include "core/Panel.h"
 #include "menus/Skin.h"
 #include "platform/engine/component.h"
 
 namespace vt {
 
-class PanelGift : public Component {
+class PanelGift : public Panel {
   VT_COMPONENT(PanelGift)
  public:
   static Handle<PanelGift> instance;
@@ -29,7 +30,7 @@ class PanelGift : public Component {
   std::vector<Skin> skinsOfVideo;
   Skin skinGift;
 
-  void Activate();
+  void Activate() override;
   void Redem();
   void NoThanks();
   // The ads service's payout for a redemReward video.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/ProfileKeys.h"
 #include "core/GameManager.h"
+#include "core/ProfileKeys.h"
 #include "core/SoundManager.h"
 #include "core/Vibrator.h"
 #include "menus/Skin.h"

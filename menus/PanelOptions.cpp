@@ -5,8 +5,8 @@
 #include "core/Vibrator.h"
 #include "platform/engine/object.h"
 #include "platform/engine/settings.h"
-#include "platform/prefs/prefs.h"
 #include "platform/engine/strings.h"
+#include "platform/prefs/prefs.h"
 
 namespace vt {
 

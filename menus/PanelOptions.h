@@ -2,12 +2,13 @@
 // The options page: sound, vibration and luck switches shown as "ON"/"OFF", the app's
 // version and a close button. Each switch writes its stored option at once; sound and
 // vibration are applied at once too, before the feedback, so switching sound off is silent.
+#include "core/Panel.h"
 #include "platform/engine/component.h"
 #include "platform/engine/ui.h"
 
 namespace vt {
 
-class PanelOptions : public Component {
+class PanelOptions : public Panel {
   VT_COMPONENT(PanelOptions)
  public:
   Color verde{0.30f, 0.85f, 0.35f, 1};
@@ -17,7 +18,7 @@ class PanelOptions : public Component {
   Handle<Text> luckText;
   Handle<Text> version;
 
-  void Activate();
+  void Activate() override;
   void ClickSound();
   void ClickVibration();
   void ClickLuck();

@@ -6,6 +6,7 @@
 // player as registered. Closing abandons a pending request: its answer changes nothing.
 #include <vector>
 
+#include "core/Panel.h"
 #include "platform/engine/component.h"
 #include "platform/engine/ui.h"
 
@@ -13,7 +14,7 @@ namespace vt {
 
 class PlayerRanking;
 
-class PanelRanking : public Component {
+class PanelRanking : public Panel {
   VT_COMPONENT(PanelRanking)
  public:
   static constexpr size_t kMaxBody = 64 * 1024;
@@ -23,7 +24,7 @@ class PanelRanking : public Component {
   Handle<PlayerRanking> youPlayerRanking;
   Handle<GameObject> loading;
 
-  void Activate();
+  void Activate() override;
   void Close();
 
   // The request's URL for a stored user id (encoded, so it cannot add to the query).

@@ -9,6 +9,7 @@
 // 0.25 s; a change during one continues from where that move was going.
 #include <vector>
 
+#include "core/Panel.h"
 #include "menus/Skin.h"
 #include "platform/engine/component.h"
 #include "platform/engine/tween.h"
@@ -16,7 +17,7 @@
 
 namespace vt {
 
-class PanelShop : public Component {
+class PanelShop : public Panel {
   VT_COMPONENT(PanelShop)
  public:
   static constexpr int kPages = 3;
@@ -36,7 +37,7 @@ class PanelShop : public Component {
   float lastPosX = 0;
   std::vector<Skin> skins;
 
-  void Activate();
+  void Activate() override;
   void Close();
 
   void OnFrame() override;

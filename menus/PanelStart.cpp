@@ -2,11 +2,12 @@
 
 #include <cmath>
 
-#include "core/ProfileKeys.h"
 #include "core/CanvasController.h"
 #include "core/GameManager.h"
+#include "core/ProfileKeys.h"
 #include "core/SoundManager.h"
 #include "core/Vibrator.h"
+#include "menus/PanelShop.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
@@ -128,10 +129,7 @@ void PanelStart::OpenShop() {
   if (auto* s = Sound()) s->PlayClick();
   auto* controller = CanvasController::instance.get();
   GameObject* shop = controller ? controller->panelShop.get() : nullptr;
-  bool hasShop = false;
-  if (shop)
-    for (auto& c : shop->components()) hasShop |= std::string_view(c->TypeName()) == "PanelShop";
-  if (!hasShop) {
+  if (!shop || !shop->Get<PanelShop>()) {
     // A scene without a shop (small test scenes): the mark stays, no shop was seen.
     Log("shop: no shop in this scene");
     return;

@@ -5,14 +5,14 @@
 #include <array>
 
 #include "core/CanvasController.h"
-#include "core/Tuning.h"
 #include "core/SoundManager.h"
+#include "core/Tuning.h"
 #include "core/Vibrator.h"
 #include "menus/PanelStart.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
-#include "platform/prefs/prefs.h"
 #include "platform/engine/strings.h"
+#include "platform/prefs/prefs.h"
 
 namespace vt {
 
