@@ -11,20 +11,20 @@
 #include <ostream>
 #include <unordered_set>
 
-#include "core/GameManager.h"
 #include "app/scenario/headless_services.h"
+#include "core/GameManager.h"
+#include "core/ProfileKeys.h"
 #include "duel/DuelTuning.h"
 #include "duel/LifeBar.h"
 #include "duel/Tank.h"
 #include "duel/TankEnemy.h"
-#include "core/ProfileKeys.h"
 #include "menus/PanelEnd.h"
 #include "menus/PanelGift.h"
 #include "menus/PanelMatch.h"
 #include "menus/PanelShop.h"
 #include "menus/PanelStart.h"
-#include "menus/SkinUi.h"
 #include "menus/powerButton.h"
+#include "menus/SkinUi.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"

@@ -1,4 +1,4 @@
-#include "app/scenes/panels_a.h"
+#include "app/scenes/panels.h"
 #include "platform/engine/settings.h"
 #include "services/AdManager.h"
 

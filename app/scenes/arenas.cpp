@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/scenes/ui_kit.h"
 #include "duel/CloudManager.h"
 #include "duel/DuelTuning.h"
 #include "duel/Exclamacion.h"
@@ -16,6 +15,7 @@
 #include "duel/TextureMover.h"
 #include "platform/engine/render_components.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/ui_kit.h"
 #include "platform/physics/physics.h"
 #include "platform/render/meshes.h"
 

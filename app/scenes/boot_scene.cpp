@@ -1,10 +1,10 @@
 #include "app/scenes/scenes.h"
 #include "app/scenes/splash.h"
-#include "app/scenes/ui_kit.h"
 #include "core/boot/LoadNextScene.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/render_components.h"
 #include "platform/engine/strings.h"
+#include "platform/engine/ui_kit.h"
 
 namespace vt {
 

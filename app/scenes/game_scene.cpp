@@ -6,24 +6,21 @@
 // the match controller, the tanks, the panels, and the sound service last.
 #include <cmath>
 
+#include "app/scenes/arenas.h"
+#include "app/scenes/panels.h"
 #include "app/scenes/scenes.h"
-#include "app/scenes/ui_kit.h"
 #include "core/CanvasController.h"
 #include "core/GameManager.h"
 #include "core/SoundManager.h"
 #include "duel/Bala.h"
 #include "duel/DanoTextFloating.h"
+#include "duel/DuelHints.h"
 #include "duel/DuelTuning.h"
 #include "duel/LifeBar.h"
 #include "duel/Rotation.h"
 #include "duel/Shield.h"
 #include "duel/TankEnemy.h"
-#include "duel/DuelHints.h"
 #include "duel/TankMovement.h"
-#include "app/scenes/arenas.h"
-#include "app/scenes/panels_a.h"
-#include "app/scenes/panels_b.h"
-#include "app/scenes/panels_c.h"
 #include "menus/PanelMatch.h"
 #include "menus/PanelStart.h"
 #include "menus/SkinManagerEnemy.h"
@@ -31,10 +28,11 @@
 #include "menus/SkinsManager.h"
 #include "platform/audio/audio.h"
 #include "platform/engine/render_components.h"
-#include "platform/physics/physics.h"
-#include "platform/render/meshes.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/strings.h"
+#include "platform/engine/ui_kit.h"
+#include "platform/physics/physics.h"
+#include "platform/render/meshes.h"
 
 namespace vt {
 namespace {

@@ -1,5 +1,5 @@
-#include "app/scenes/panels_b_look.h"
-#include "app/scenes/panels_b.h"
+#include "app/scenes/palette.h"
+#include "app/scenes/panels.h"
 #include "core/CanvasController.h"
 #include "platform/engine/strings.h"
 
@@ -13,15 +13,15 @@ const Color kLevelBlue = Color::FromBytes(66, 165, 245);
 GameObject& CoinDisplay(Scene& s, GameObject& canvas) {
   GameObject& anchor = ui::Node(s, canvas, "parentMoneyAnchor", {318, 884});
   GameObject& group = ui::Node(s, anchor, "parentMoney", {0, 0});
-  lookb::Card(s, group, "moneyCard", {10, 0}, {340, 112}, lookb::kGlass);
-  lookb::CoinIcon(s, group, "coinIcon", {-108, 0}, 92);
+  look::HeldCard(s, group, "moneyCard", {10, 0}, {340, 112}, look::kGlass);
+  look::MarkedCoinIcon(s, group, "coinIcon", {-108, 0}, 92);
   return group;
 }
 
 GameObject& LevelDisplay(Scene& s, GameObject& canvas) {
   GameObject& anchor = ui::Node(s, canvas, "parentExpAnchor", {-318, 884});
   GameObject& group = ui::Node(s, anchor, "parentExp", {0, 0});
-  lookb::Card(s, group, "expCard", {-10, 0}, {340, 112}, lookb::kGlass);
+  look::HeldCard(s, group, "expCard", {-10, 0}, {340, 112}, look::kGlass);
   ui::Panel(s, group, "expTrack", {45, -4}, {200, 34}, Color{0, 0, 0, 0.5f}, "ui/rounded");
   ui::Label(s, group, "expCaption", Tr("hud.level"), {45, 30}, 30, Font::Title, Color{1, 1, 1, 0.85f});
   return group;
@@ -49,7 +49,7 @@ void BuildHud(Scene& s, CanvasController& cc) {
 
   // One object for the notice and its shadow, so showing, hiding and scaling take both.
   GameObject& exitText = ui::Node(s, canvas, "exitText", {0, -560});
-  lookb::Card(s, exitText, "exitCard", {0, 0}, {820, 130}, Color{0.05f, 0.07f, 0.16f, 0.9f});
+  look::HeldCard(s, exitText, "exitCard", {0, 0}, {820, 130}, Color{0.05f, 0.07f, 0.16f, 0.9f});
   ui::Label(s, exitText, "exitLabel", Tr("hud.exit"), {0, 2}, 52, Font::Title).Get<Text>()->size = {780, 110};
 
   cc.parentMoney = Handle<GameObject>(money);

@@ -1,5 +1,5 @@
-#include "app/scenes/panels_a.h"
-#include "app/scenes/panels_a_look.h"
+#include "app/scenes/palette.h"
+#include "app/scenes/panels.h"
 #include "menus/CoinUi.h"
 #include "menus/PanelEnd.h"
 #include "platform/engine/strings.h"

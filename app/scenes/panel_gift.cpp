@@ -1,5 +1,5 @@
-#include "app/scenes/panels_a_look.h"
-#include "app/scenes/panels_c.h"
+#include "app/scenes/palette.h"
+#include "app/scenes/panels.h"
 #include "menus/PanelGift.h"
 #include "platform/engine/strings.h"
 

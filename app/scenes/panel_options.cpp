@@ -1,5 +1,5 @@
-#include "app/scenes/panels_a.h"
-#include "app/scenes/panels_a_look.h"
+#include "app/scenes/palette.h"
+#include "app/scenes/panels.h"
 #include "menus/PanelOptions.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/strings.h"
@@ -46,12 +46,7 @@ GameObject& BuildPanelOptions(Scene& s, GameObject& canvas) {
   ui::Label(s, card, "versionCaption", Tr("options.version"), {-120, -330}, 40, Font::Title, Color{1, 1, 1, 0.8f});
   GameObject& version = ui::Label(s, card, "version", AppVersion(), {120, -330}, 40, Font::Numbers, Color{1, 1, 1, 0.8f});
 
-  ui::Panel(s, card, "closeShadow", {390, 460}, {130, 130}, look::kShadow, "ui/circle");
-  GameObject& close = ui::Panel(s, card, "buttonClose", {390, 470}, {130, 130}, look::kRed, "ui/circle");
-  auto& closeButton = close.Add<Button>();
-  closeButton.size = {130, 130};
-  closeButton.Bind(po, "Close");
-  ui::Label(s, close, "buttonCloseText", "X", {0, 2}, 70, Font::Title);
+  ui::CloseButton(s, card, "buttonClose", {390, 470}, po, "Close");
 
   po.soundText = Handle<Text>(sound);
   po.vibrationText = Handle<Text>(vibration);

@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "app/scenes/panels_a_look.h"
-#include "app/scenes/panels_c.h"
+#include "app/scenes/palette.h"
+#include "app/scenes/panels.h"
 #include "menus/PanelRanking.h"
 #include "menus/PlayerRanking.h"
 #include "platform/engine/strings.h"
@@ -78,12 +78,7 @@ GameObject& BuildPanelRanking(Scene& s, GameObject& canvas) {
 
   GameObject& loading = Spinner(s, card, {0, 40});
 
-  ui::Panel(s, card, "closeShadow", {420, 700}, {130, 130}, look::kShadow, "ui/circle");
-  GameObject& close = ui::Panel(s, card, "buttonClose", {420, 710}, {130, 130}, look::kRed, "ui/circle");
-  auto& closeButton = close.Add<Button>();
-  closeButton.size = {130, 130};
-  closeButton.Bind(panel, "Close");
-  ui::Label(s, close, "buttonCloseText", "X", {0, 2}, 70, Font::Title);
+  ui::CloseButton(s, card, "buttonClose", {420, 710}, panel, "Close");
 
   panel.youPosition = Handle<Text>(position.Get<Text>());
   panel.youPlayerRanking = Handle<PlayerRanking>(you);

@@ -1,5 +1,5 @@
-#include "app/scenes/panels_a_look.h"
-#include "app/scenes/panels_c.h"
+#include "app/scenes/palette.h"
+#include "app/scenes/panels.h"
 #include "menus/PanelShop.h"
 #include "menus/SkinUi.h"
 #include "platform/engine/strings.h"
@@ -92,12 +92,7 @@ GameObject& BuildPanelShop(Scene& s, GameObject& canvas) {
   for (int p = 0; p < PanelShop::kPages; ++p)
     ui::Panel(s, dots, "dot" + std::to_string(p), {(p - 1) * 80.0f, 0}, {44, 44}, Color{1, 1, 1, 1}, "ui/circle");
 
-  ui::Panel(s, card, "closeShadow", {440, 660}, {130, 130}, look::kShadow, "ui/circle");
-  GameObject& close = ui::Panel(s, card, "buttonClose", {440, 670}, {130, 130}, look::kRed, "ui/circle");
-  auto& closeButton = close.Add<Button>();
-  closeButton.size = {130, 130};
-  closeButton.Bind(shop, "Close");
-  ui::Label(s, close, "buttonCloseText", "X", {0, 2}, 70, Font::Title);
+  ui::CloseButton(s, card, "buttonClose", {440, 670}, shop, "Close");
 
   shop.pagesParent = Handle<GameObject>(pagesParent);
   shop.page1 = Handle<GameObject>(pages[0]);

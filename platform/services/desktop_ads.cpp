@@ -8,14 +8,11 @@
 #include "platform/engine/recorder.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
-#include "platform/engine/ui.h"
-#include "platform/services/overlay_ui.h"
 #include "platform/engine/strings.h"
+#include "platform/engine/ui.h"
+#include "platform/services/stand_in_look.h"
 
 namespace vt {
-
-using overlay::Box;
-using overlay::Caption;
 
 namespace {
 
@@ -113,31 +110,23 @@ GameObject* DesktopAds::overlay() const { return video_.root.get(); }
 void DesktopAds::OpenVideo(double gameTime) {
   Scene& s = *Engine::Get().scene();
   s.BeginBuild();
-  GameObject& root = s.Create("adsVideoOverlay");
-  auto& canvas = root.Add<Canvas>();
-  canvas.sortOrder = overlay::kSortOrder;
-  auto& back = Box(s, root, "adsVideoBack", {0, 0}, {kCanvasWidth * 1.3f, kCanvasHeight * 1.3f},
-                   Color{0.04f, 0.04f, 0.07f, 0.96f}, "ui/white");
-  back.raycastTarget = true;  // nothing behind the video can be pressed
-  Box(s, root, "adsVideoScreen", {0, 120}, {940, 560}, Color{0.12f, 0.14f, 0.22f, 1});
-  Caption(s, root, "adsVideoTitle", Tr("ads.title"), {0, 170}, 150);
-  Caption(s, root, "adsVideoNote", Tr("ads.note"), {0, 40}, 38, Color{1, 1, 1, 0.7f});
-  Box(s, root, "adsVideoTrack", {0, -280}, {820, 56}, Color{1, 1, 1, 0.18f}, "ui/white");
-  auto& bar = Box(s, root, "adsVideoBar", {0, -280}, {820, 56}, Color::FromBytes(255, 202, 40), "ui/white");
-  bar.filled = true;
-  bar.SetFill(0);
-  Caption(s, root, "adsVideoHint", Tr("ads.hint"), {0, -380}, 30,
-          Color{1, 1, 1, 0.6f});
-  auto& closeFace = Box(s, root, "adsVideoClose", {430, 820}, {130, 130}, Color::FromBytes(239, 83, 80), "ui/circle");
-  Caption(s, closeFace.gameObject(), "adsVideoCloseText", "X", {0, 2}, 70);
-  auto& button = closeFace.gameObject().Add<Button>();
-  button.size = {130, 130};
+  GameObject& root = ui::Root(s, "adsVideoOverlay", stand_in::kSortOrder);
+  // Nothing behind the video can be pressed.
+  ui::Backdrop(s, root, "adsVideoBack", stand_in::kVideoBack);
+  ui::Panel(s, root, "adsVideoScreen", {0, 120}, {940, 560}, stand_in::kVideoScreen);
+  ui::Caption(s, root, "adsVideoTitle", Tr("ads.title"), {0, 170}, 150);
+  ui::Caption(s, root, "adsVideoNote", Tr("ads.note"), {0, 40}, 38, Color{1, 1, 1, 0.7f});
+  ui::Panel(s, root, "adsVideoTrack", {0, -280}, {820, 56}, Color{1, 1, 1, 0.18f}, "ui/white");
+  GameObject& bar = ui::Panel(s, root, "adsVideoBar", {0, -280}, {820, 56}, stand_in::kVideoBar, "ui/white");
+  bar.Get<Image>()->filled = true;
+  bar.Get<Image>()->SetFill(0);
+  ui::Caption(s, root, "adsVideoHint", Tr("ads.hint"), {0, -380}, 30, Color{1, 1, 1, 0.6f});
   auto& target = root.Add<AdsVideoOverlay>();
   target.sdk = this;
-  button.Bind(target, "Close");
+  ui::CloseButton(s, root, "adsVideoClose", {430, 820}, target, "Close", /*shadow=*/false);
   s.EndBuild();
   video_.root = Handle<GameObject>(root);
-  video_.bar = Handle<GameObject>(bar.gameObject());
+  video_.bar = Handle<GameObject>(bar);
   video_.started = gameTime;
   if (video_.listener) video_.listener->OnAdShowStart(video_.placement);
 }

@@ -6,9 +6,9 @@
 #include "platform/engine/log.h"
 #include "platform/engine/recorder.h"
 #include "platform/engine/settings.h"
-#include "platform/services/overlay_ui.h"
-#include "platform/services/system.h"
 #include "platform/engine/strings.h"
+#include "platform/services/stand_in_look.h"
+#include "platform/services/system.h"
 
 namespace vt {
 
@@ -29,7 +29,6 @@ class ReviewCardOverlay : public Component {
   }
 };
 
-const Color kStar = Color::FromBytes(255, 193, 7);
 
 }  // namespace
 
@@ -68,22 +67,21 @@ void DesktopReview::Open() {
   }
   Scene& s = *scene;
   s.BeginBuild();
-  GameObject& root = overlay::Root(s, "reviewCardOverlay");
-  overlay::Backdrop(s, root, "reviewCardBack", Color{0, 0, 0, 0.45f});
-  GameObject& card = overlay::Box(s, root, "reviewCard", {0, 0}, {860, 520}, Color::FromBytes(250, 250, 252)).gameObject();
-  const Color ink = Color::FromBytes(33, 33, 48);
-  overlay::Caption(s, card, "reviewTitle", Tr("review.title"), {0, 180}, 58, ink).outline = 0;
-  overlay::Caption(s, card, "reviewText", Tr("review.text"), {0, 100}, 34,
-                   Color::FromBytes(90, 90, 110)).outline = 0;
+  GameObject& root = ui::Root(s, "reviewCardOverlay", stand_in::kSortOrder);
+  ui::Backdrop(s, root, "reviewCardBack", Color{0, 0, 0, 0.45f});
+  GameObject& card = ui::Panel(s, root, "reviewCard", {0, 0}, {860, 520}, stand_in::kPaper);
+  ui::Caption(s, card, "reviewTitle", Tr("review.title"), {0, 180}, 58, stand_in::kInk).Get<Text>()->outline = 0;
+  ui::Caption(s, card, "reviewText", Tr("review.text"), {0, 100}, 34, stand_in::kInkSoft).Get<Text>()->outline = 0;
   auto& target = root.Add<ReviewCardOverlay>();
   target.flow = this;
   for (int i = 0; i < 5; ++i) {
-    Button& star = overlay::Press(s, card, "reviewStar" + std::to_string(i + 1), "", {-280.0f + 140.0f * i, -10},
-                                  {120, 120}, kStar, target, "Rate" + std::to_string(i + 1));
-    star.gameObject().Get<Image>()->sprite = "star";
+    GameObject& star = ui::ButtonWith(s, card, "reviewStar" + std::to_string(i + 1), "", {-280.0f + 140.0f * i, -10},
+                                      {120, 120}, stand_in::kStar, target, "Rate" + std::to_string(i + 1),
+                                      stand_in::kCaption);
+    star.Get<Image>()->sprite = "star";
   }
-  overlay::Press(s, card, "reviewNotNow", Tr("review.notNow"), {0, -180}, {380, 120}, Color::FromBytes(120, 144, 156), target,
-                 "NotNow");
+  ui::ButtonWith(s, card, "reviewNotNow", Tr("review.notNow"), {0, -180}, {380, 120}, stand_in::kQuiet, target, "NotNow",
+                 stand_in::kCaption);
   s.EndBuild();
   root_ = Handle<GameObject>(root);
 }

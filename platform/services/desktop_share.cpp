@@ -9,10 +9,10 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/recorder.h"
-#include "platform/services/overlay_ui.h"
-#include "platform/services/scripted_share.h"
-#include "platform/services/system.h"
 #include "platform/engine/strings.h"
+#include "platform/services/scripted_share.h"
+#include "platform/services/stand_in_look.h"
+#include "platform/services/system.h"
 
 namespace vt {
 
@@ -35,8 +35,6 @@ class ShareSheetOverlay : public Component {
   }
 };
 
-const Color kCard = Color::FromBytes(38, 50, 92);  // opaque: the game behind must not show through
-const Color kFace = Color::FromBytes(79, 195, 247);
 
 }  // namespace
 
@@ -100,18 +98,23 @@ void DesktopShare::Open() {
   }
   Scene& s = *scene;
   s.BeginBuild();
-  GameObject& root = overlay::Root(s, "shareSheetOverlay");
-  overlay::Backdrop(s, root, "shareSheetBack", Color{0, 0, 0, 0.55f});
-  GameObject& card = overlay::Box(s, root, "shareSheetCard", {0, -520}, {1000, 820}, kCard).gameObject();
-  overlay::Caption(s, card, "shareSheetTitle", Tr("share.title", {request_.subject}), {0, 300}, 64);
-  overlay::Caption(s, card, "shareSheetText", request_.text, {0, 215}, 36, Color{1, 1, 1, 0.85f});
-  overlay::Caption(s, card, "shareSheetUrl", request_.url, {0, 160}, 26, Color{1, 1, 1, 0.6f});
+  GameObject& root = ui::Root(s, "shareSheetOverlay", stand_in::kSortOrder);
+  ui::Backdrop(s, root, "shareSheetBack", Color{0, 0, 0, 0.55f});
+  GameObject& card = ui::Panel(s, root, "shareSheetCard", {0, -520}, {1000, 820}, stand_in::kCard);
+  ui::Caption(s, card, "shareSheetTitle", Tr("share.title", {request_.subject}), {0, 300}, 64);
+  ui::Caption(s, card, "shareSheetText", request_.text, {0, 215}, 36, Color{1, 1, 1, 0.85f});
+  ui::Caption(s, card, "shareSheetUrl", request_.url, {0, 160}, 26, Color{1, 1, 1, 0.6f});
   auto& target = root.Add<ShareSheetOverlay>();
   target.sheet = this;
-  overlay::Press(s, card, "shareCopyLink", Tr("share.copyLink"), {0, 50}, {820, 120}, kFace, target, "CopyLink");
-  overlay::Press(s, card, "shareOpenPicture", Tr("share.openPicture"), {0, -90}, {820, 120}, kFace, target, "OpenPicture");
-  overlay::Press(s, card, "shareSavePicture", Tr("share.savePicture"), {0, -230}, {820, 120}, kFace, target, "SavePicture");
-  overlay::Press(s, card, "shareClose", Tr("share.close"), {0, -350}, {420, 120}, Color::FromBytes(120, 144, 156), target, "Close");
+  struct Row { const char* name; const char* caption; float y; glm::vec2 size; Color face; const char* op; };
+  const Row rows[] = {
+      {"shareCopyLink", "share.copyLink", 50, {820, 120}, stand_in::kFace, "CopyLink"},
+      {"shareOpenPicture", "share.openPicture", -90, {820, 120}, stand_in::kFace, "OpenPicture"},
+      {"shareSavePicture", "share.savePicture", -230, {820, 120}, stand_in::kFace, "SavePicture"},
+      {"shareClose", "share.close", -350, {420, 120}, stand_in::kQuiet, "Close"},
+  };
+  for (const Row& r : rows)
+    ui::ButtonWith(s, card, r.name, Tr(r.caption), {0, r.y}, r.size, r.face, target, r.op, stand_in::kCaption);
   s.EndBuild();
   root_ = Handle<GameObject>(root);
   open_ = true;
@@ -124,11 +127,11 @@ void ShowSaveNotice(const std::string& saved) {
   if (!scene) return;
   Scene& s = *scene;
   s.BeginBuild();
-  GameObject& root = overlay::Root(s, "shareSaveNotice");
-  Image& card = overlay::Box(s, root, "shareSaveCard", {0, -700}, {1000, 170}, kCard);
-  Text& text = overlay::Caption(s, card.gameObject(), "shareSaveText",
-                                saved.empty() ? Tr("share.saveFailed") : Tr("share.savedTo", {saved}), {0, 0}, 34);
-  text.size = {960, 150};
+  GameObject& root = ui::Root(s, "shareSaveNotice", stand_in::kSortOrder);
+  GameObject& card = ui::Panel(s, root, "shareSaveCard", {0, -700}, {1000, 170}, stand_in::kCard);
+  GameObject& text = ui::Caption(s, card, "shareSaveText",
+                                 saved.empty() ? Tr("share.saveFailed") : Tr("share.savedTo", {saved}), {0, 0}, 34);
+  text.Get<Text>()->size = {960, 150};
   s.EndBuild();
   s.Destroy(root, 3);
 }

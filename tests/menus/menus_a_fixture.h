@@ -3,7 +3,7 @@
 // ads service and the three panels, with a headless ads SDK the test scripts.
 #include <gtest/gtest.h>
 
-#include "app/scenes/panels_a.h"
+#include "app/scenes/panels.h"
 #include "core/CanvasController.h"
 #include "core/GameManager.h"
 #include "core/SoundManager.h"

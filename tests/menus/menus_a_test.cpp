@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "menus/UpgradeTuning.h"
 #include "menus_a_fixture.h"
 
 namespace vt::test {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/scenario/headless_services.h"
-#include "app/scenes/panels_c.h"
+#include "app/scenes/panels.h"
 #include "core/CanvasController.h"
 #include "core/SoundManager.h"
 #include "menus/PanelGift.h"
@@ -13,8 +13,8 @@
 #include "menus/PanelShop.h"
 #include "menus/PlayerRanking.h"
 #include "menus/SkinManagerPlayer.h"
-#include "menus/SkinUi.h"
 #include "menus/SkinsManager.h"
+#include "menus/SkinUi.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"

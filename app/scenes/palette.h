@@ -1,7 +1,7 @@
 #pragma once
+// The game's palette and the small shapes its screens share.
 #include "duel/Exclamacion.h"
-// The palette and small pieces shared by the start, end and options panels.
-#include "app/scenes/ui_kit.h"
+#include "platform/engine/ui_kit.h"
 
 namespace vt::look {
 
@@ -14,12 +14,23 @@ inline const Color kRed = Color::FromBytes(239, 83, 80);
 inline const Color kPurple = Color::FromBytes(171, 71, 188);
 inline const Color kOrange = Color::FromBytes(255, 152, 0);
 inline const Color kShadow{0, 0, 0, 0.35f};
+inline const Color kGlass{0.05f, 0.07f, 0.16f, 0.72f};
 
-// A rounded face with a soft shadow below it; returns the face.
+// A rounded face with a soft shadow below it, both under `parent`; returns the face.
 inline GameObject& Card(Scene& s, GameObject& parent, const std::string& name, glm::vec2 pos, glm::vec2 size,
                         Color color) {
   ui::Panel(s, parent, name + "Shadow", pos + glm::vec2(0, -12), size, kShadow);
   return ui::Panel(s, parent, name, pos, size, color);
+}
+
+// The same card with its shadow and face (`name`Face) under one holder, so they show,
+// hide and scale together; returns the holder.
+inline GameObject& HeldCard(Scene& s, GameObject& parent, const std::string& name, glm::vec2 pos, glm::vec2 size,
+                            Color color) {
+  GameObject& holder = ui::Node(s, parent, name, pos);
+  ui::Panel(s, holder, name + "Shadow", {0, -12}, size, kShadow);
+  ui::Panel(s, holder, name + "Face", {0, 0}, size, color);
+  return holder;
 }
 
 // A small red attention mark with "!" for a button's top-right corner.
@@ -34,6 +45,13 @@ inline GameObject& Exclamation(Scene& s, GameObject& button, const std::string& 
 inline GameObject& CoinIcon(Scene& s, GameObject& parent, const std::string& name, glm::vec2 pos, float size) {
   GameObject& c = ui::Panel(s, parent, name, pos, {size, size}, Color::FromBytes(230, 150, 0), "ui/circle");
   ui::Panel(s, c, name + "Face", {0, 0}, {size * 0.78f, size * 0.78f}, kCoin, "ui/circle");
+  return c;
+}
+
+// The coin icon with a "$" on its face, where the coin stands alone (the coin display).
+inline GameObject& MarkedCoinIcon(Scene& s, GameObject& parent, const std::string& name, glm::vec2 pos, float size) {
+  GameObject& c = CoinIcon(s, parent, name, pos, size);
+  ui::Label(s, c, name + "Mark", "$", {0, 2}, size * 0.5f, Font::Numbers, Color::FromBytes(230, 150, 0));
   return c;
 }
 
