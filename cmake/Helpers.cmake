@@ -6,17 +6,6 @@ function(vt_warnings target)
   endif()
 endfunction()
 
-# Adds every immediate subfolder of DIR that has a CMakeLists.txt, in name order.
-function(vt_add_subdirs dir)
-  file(GLOB children RELATIVE "${CMAKE_SOURCE_DIR}/${dir}" "${CMAKE_SOURCE_DIR}/${dir}/*")
-  list(SORT children)
-  foreach(child ${children})
-    if(EXISTS "${CMAKE_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt")
-      add_subdirectory("${CMAKE_SOURCE_DIR}/${dir}/${child}" "${CMAKE_BINARY_DIR}/${dir}/${child}")
-    endif()
-  endforeach()
-endfunction()
-
 # A GoogleTest executable registered with ctest. SERIAL: its cases run with nothing else
 # beside them, for tests whose "answered within a second" holds only on a calm machine.
 function(vt_test name)

@@ -1,8 +1,8 @@
 #include "duel/Tank.h"
 
 #include "core/ProfileKeys.h"
-#include "core/Tuning.h"
 #include "core/SoundManager.h"
+#include "core/Tuning.h"
 #include "core/Vibrator.h"
 #include "duel/Bala.h"
 #include "duel/LifeBar.h"

@@ -10,7 +10,7 @@
 #include "platform/prefs/prefs.h"
 #include "platform/services/review.h"
 #include "platform/services/scripted_review.h"
-#include "tests/engine/engine_test_util.h"
+#include "tests/common/engine_test_util.h"
 
 namespace vt {
 namespace {

@@ -8,8 +8,8 @@
 #include "core/CanvasController.h"
 #include "menus/SkinsManager.h"
 #include "platform/prefs/prefs.h"
-#include "tests/engine/engine_test_util.h"
-#include "tests/prefs/write_log.h"
+#include "tests/common/engine_test_util.h"
+#include "tests/common/write_log.h"
 
 namespace vt {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/engine/recorder.h"
 #include "platform/prefs/prefs.h"
 #include "platform/services/vibrator.h"
-#include "tests/engine/engine_test_util.h"
+#include "tests/common/engine_test_util.h"
 
 namespace vt {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "duel/Rotation.h"
 #include "duel/TankMovement.h"
+#include "tests/common/engine_test_util.h"
 #include "tests/duel/duel_test_util.h"
-#include "tests/engine/engine_test_util.h"
 
 namespace vt {
 

@@ -3,9 +3,9 @@
 #include <set>
 
 #include "core/Vibrator.h"
-#include "menus_a_fixture.h"
-#include "tests/prefs/write_log.h"
 #include "platform/audio/audio.h"
+#include "tests/common/write_log.h"
+#include "tests/menus/panels_fixture.h"
 
 namespace vt::test {
 namespace {

@@ -1,4 +1,4 @@
-// Damaged store files beyond those of tests/prefs/store_recovery_test.cpp: zeroed pages,
+// Damaged store files beyond those of tests/platform/prefs/store_recovery_test.cpp: zeroed pages,
 // a write-protected file, a folder in the file's place, a lost log and a log left without
 // its database. Each ends with one log line, the bad file kept aside, and the backup, a
 // copy of the file or a fresh store in use; never a crash, never a quiet reset.
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "tests/prefs/prefs_test_util.h"
+#include "tests/common/prefs_test_util.h"
 #include "tests/reliability/profile_ops.h"
 
 namespace vt::reliability {

@@ -27,7 +27,7 @@
 #include <set>
 
 #include "platform/engine/settings.h"
-#include "tests/prefs/prefs_test_util.h"
+#include "tests/common/prefs_test_util.h"
 #include "tests/reliability/profile_ops.h"
 
 namespace vt::reliability {

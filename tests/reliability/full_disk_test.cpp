@@ -3,7 +3,7 @@
 // restart, whether the disk is still full or has room again.
 //
 // Needs a real tiny filesystem, so it mounts a tmpfs and runs only as root (as in CI).
-// Without root, tests/prefs covers the failed write through a file-size limit.
+// Without root, tests/platform/prefs covers the failed write through a file-size limit.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/prefs/prefs_test_util.h"
+#include "tests/common/prefs_test_util.h"
 #include "tests/reliability/profile_ops.h"
 
 namespace vt::reliability {

@@ -16,7 +16,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/http/http.h"
-#include "tests/http/loopback_server.h"
+#include "tests/common/loopback_server.h"
 
 namespace vt {
 namespace {

@@ -16,8 +16,8 @@
 #include "platform/engine/log.h"
 #include "server/board.h"
 #include "server/service.h"
-#include "tests/http/loopback_server.h"
-#include "tests/server/http_client.h"
+#include "tests/common/http_client.h"
+#include "tests/common/loopback_server.h"
 
 namespace vt::server {
 namespace {

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/http/loopback_server.h"
-#include "tests/prefs/prefs_test_util.h"
+#include "tests/common/loopback_server.h"
+#include "tests/common/prefs_test_util.h"
 
 namespace vt::reliability {
 namespace {

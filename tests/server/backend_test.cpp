@@ -16,7 +16,7 @@
 #include "server/query.h"
 #include "server/service.h"
 #include "tests/common/answer_cases.h"
-#include "tests/server/http_client.h"
+#include "tests/common/http_client.h"
 
 namespace vt::server {
 namespace {

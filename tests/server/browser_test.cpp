@@ -14,7 +14,7 @@
 #include "server/board.h"
 #include "server/service.h"
 #include "server/skins.h"
-#include "tests/server/http_client.h"
+#include "tests/common/http_client.h"
 
 namespace vt::server {
 namespace {

@@ -24,7 +24,7 @@
 #include "platform/engine/log.h"
 #include "server/board.h"
 #include "server/service.h"
-#include "tests/server/http_client.h"
+#include "tests/common/http_client.h"
 
 namespace vt::server {
 namespace {

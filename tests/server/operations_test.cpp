@@ -21,7 +21,7 @@
 #include "server/metrics.h"
 #include "server/query.h"
 #include "server/service.h"
-#include "tests/server/http_client.h"
+#include "tests/common/http_client.h"
 
 namespace vt::server {
 namespace {

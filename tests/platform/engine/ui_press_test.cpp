@@ -1,0 +1,100 @@
+// The press rule of buttons: only a press that began on a shown, pressable button and
+// ends on it clicks; a finger that was already down, slid on, or outlived the button's
+// moment on screen never does.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/input.h"
+#include "platform/engine/ui.h"
+#include "tests/common/engine_test_util.h"
+
+namespace vt {
+namespace {
+
+class Counter : public Component {
+  VT_COMPONENT(Counter)
+ public:
+  int clicks = 0, refusals = 0;
+  void Describe(Fields& f) override {
+    f.Op("Hit", [this] { ++clicks; });
+    f.Op("No", [this] { ++refusals; });
+  }
+};
+
+Button* gButton = nullptr;
+Counter* gCounter = nullptr;
+
+TEST(ButtonPress, OnlyAPressBegunOnTheShownButtonClicksIt) {
+  Engine& e = Engine::Get();
+  const auto dispatch = e.uiDispatch;
+  e.uiDispatch = [] { DispatchUiPointer(*Engine::Get().scene(), ScreenSize()); };
+  SetScreenSize({1080, 1920});
+  const glm::vec2 on{540, 960}, beside{540, 400};
+  auto down = [](glm::vec2 p) { TheInput().QueuePointerDown(p); };
+  auto up = [](glm::vec2 p) { TheInput().QueuePointerUp(p); };
+  auto move = [](glm::vec2 p) { TheInput().QueuePointerMove(p); };
+  auto show = [](bool v) { gButton->gameObject().SetActive(v); };
+  struct Case {
+    const char* name;
+    std::function<void()> before;  // before the first frame
+    std::vector<std::function<void()>> frames;  // one action per frame
+    int clicks;
+    int refusals = 0;
+  };
+  auto refusing = [] {
+    gButton->interactable = false;
+    gButton->refusedOperation = "No";
+  };
+  const Case cases[] = {
+      {"a tap on the shown button", {}, {[&] { down(on); }, [&] { up(on); }}, 1},
+      {"held down before the button was shown", [&] { show(false); },
+       {[&] { down(on); }, [&] { show(true); }, [] {}, [&] { up(on); }}, 0},
+      {"slid onto the button", {}, {[&] { down(beside); }, [&] { move(on); }, [&] { up(on); }}, 0},
+      {"released beside the button", {}, {[&] { down(on); }, [&] { move(beside); }, [&] { up(beside); }}, 0},
+      {"hidden while held, then shown again", {},
+       {[&] { down(on); }, [&] { show(false); }, [&] { show(true); }, [&] { up(on); }}, 0},
+      {"made unpressable while held", {},
+       {[&] { down(on); }, [] { gButton->interactable = false; }, [] { gButton->interactable = true; },
+        [&] { up(on); }},
+       0},
+      {"pressed while still growing in from zero scale",
+       [] { gButton->gameObject().SetLocalScale(glm::vec3(0.01f)); },
+       {[&] { down(on); }, [] { gButton->gameObject().SetLocalScale(glm::vec3(1)); }, [&] { up(on); }}, 0},
+      {"a tap on a button grown to a fifth of its size", [] { gButton->gameObject().SetLocalScale(glm::vec3(0.2f)); },
+       {[&] { down(on); }, [&] { up(on); }}, 1},
+      {"a tap on a switched-off button is refused, not clicked", refusing, {[&] { down(on); }, [&] { up(on); }}, 0, 1},
+      {"a switched-off button without a refusal answers nothing", [] { gButton->interactable = false; },
+       {[&] { down(on); }, [&] { up(on); }}, 0, 0},
+      {"a slide onto a switched-off button is not refused", refusing,
+       {[&] { down(beside); }, [&] { move(on); }, [&] { up(on); }}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TheInput().Clear();
+    test::StartScene([](Scene& s) {
+      GameObject& canvas = s.Create("canvas");
+      canvas.Add<Canvas>();
+      GameObject& b = s.Create("button", &canvas);
+      gButton = &b.Add<Button>();
+      gButton->size = {300, 120};
+      gCounter = &s.Create("target").Add<Counter>();
+      gButton->Bind(*gCounter, "Hit");
+    });
+    if (c.before) c.before();
+    e.Frame();
+    for (const auto& step : c.frames) {
+      step();
+      e.Frame();
+    }
+    e.Frame();
+    EXPECT_EQ(gCounter->clicks, c.clicks);
+    EXPECT_EQ(gCounter->refusals, c.refusals);
+  }
+  e.uiDispatch = dispatch;
+  e.UnloadScene();
+}
+
+}  // namespace
+}  // namespace vt

@@ -1,0 +1,349 @@
+// Drawing through the real window and renderer (run under Xvfb with Mesa).
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "platform/desktop/desktop.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/render_components.h"
+#include "platform/engine/ui.h"
+#include "platform/render/capture.h"
+#include "platform/render/meshes.h"
+#include "platform/render/renderer.h"
+#include "platform/render/shaders.h"
+#include "platform/render/text.h"
+#include "platform/render/textures.h"
+#include "tests/common/test_window.h"
+
+namespace vt {
+namespace {
+
+const Color kSky = Color::FromBytes(100, 180, 240);
+const glm::vec2 kImageAt{0, 700}, kImageSize{400, 120};
+const glm::vec2 kTextAt{0, -700};
+
+struct Rgb {
+  int r, g, b;
+};
+
+Rgb At(const RgbImage& img, int x, int y) {
+  const uint8_t* p = &img.rgb[(static_cast<size_t>(y) * img.width + x) * 3];
+  return {p[0], p[1], p[2]};
+}
+
+bool Near(Rgb a, Color c, int tolerance = 6) {
+  return std::abs(a.r - c.r * 255) <= tolerance && std::abs(a.g - c.g * 255) <= tolerance &&
+         std::abs(a.b - c.b * 255) <= tolerance;
+}
+
+Rgb AtCanvas(const RgbImage& img, glm::vec2 canvas) {
+  const glm::vec2 p = CanvasToScreen(canvas, {img.width, img.height});
+  return At(img, static_cast<int>(p.x), static_cast<int>(p.y));
+}
+
+void BuildTestScene(Scene& s) {
+  GameObject& cam = s.Create("Camera");
+  cam.SetLocalPosition({0, 0, -6});
+  cam.Add<Camera>().clearColor = kSky;
+  GameObject& sun = s.Create("Sun");
+  sun.SetLocalEuler({30, 20, 0});
+  sun.Add<Light>();
+  GameObject& box = s.Create("Box");
+  auto& mr = box.Add<MeshRenderer>();
+  mr.mesh = meshes::Box({1.5f, 1.5f, 1.5f});
+  mr.material = MakeMaterial("red", {1, 0, 0, 1});
+
+  GameObject& canvas = s.Create("Canvas");
+  canvas.Add<Canvas>();
+  GameObject& image = s.Create("Image", &canvas);
+  image.SetLocalPosition({kImageAt, 0});
+  auto& img = image.Add<Image>();
+  img.sprite = "ui/rounded";
+  img.size = kImageSize;
+  img.color = Color::FromBytes(40, 90, 255);
+  image.Add<Button>().size = kImageSize;
+  GameObject& label = s.Create("Label", &canvas);
+  label.SetLocalPosition({kTextAt, 0});
+  auto& text = label.Add<Text>();
+  text.text = "Hello";
+  text.fontSize = 100;
+  text.size = {700, 160};
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { desktop_ = test::OpenTestWindow(540, 900, "render-test", BuildTestScene).release(); }
+  static void TearDownTestSuite() {
+    delete desktop_;
+    desktop_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(desktop_, nullptr);
+    Engine::Get().UnloadScene();
+    Engine::Get().LoadScene("render-test");
+  }
+  static RgbImage Frame(int width, int height) {
+    SDL_SetWindowSize(desktop_->window(), width, height);
+    for (int i = 0; i < 3; ++i) desktop_->Step(1.0 / 60.0);
+    return CaptureScreen();
+  }
+  static Desktop* desktop_;
+};
+Desktop* RenderTest::desktop_ = nullptr;
+
+struct SizeCase {
+  const char* name;
+  int width, height;
+};
+
+class RenderSizes : public RenderTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(RenderSizes, BoxInTheMiddleAndBarsOutsideTheNineBySixteenArea) {
+  const SizeCase& c = GetParam();
+  const RgbImage img = Frame(c.width, c.height);
+  int dw = 0, dh = 0;
+  SDL_GL_GetDrawableSize(desktop_->window(), &dw, &dh);
+  ASSERT_EQ(img.width, dw);
+  ASSERT_EQ(img.height, dh);
+  ASSERT_EQ(img.width, c.width);  // Xvfb has no scaling: points are pixels
+
+  const Rgb centre = At(img, dw / 2, dh / 2);
+  EXPECT_GT(centre.r, 120);
+  EXPECT_LT(centre.g, 40);
+  EXPECT_LT(centre.b, 40);
+
+  const glm::ivec4 vp = GlRenderer::Viewport({dw, dh});
+  EXPECT_NEAR(static_cast<double>(vp.z) / vp.w, 9.0 / 16.0, 1.5 / vp.w);
+  const Color bar = GlRenderer::kBarColor;
+  if (vp.x > 0) {
+    EXPECT_TRUE(Near(At(img, vp.x / 2, dh / 2), bar));
+    EXPECT_TRUE(Near(At(img, dw - 1 - vp.x / 2, dh / 2), bar));
+    EXPECT_TRUE(Near(At(img, vp.x + 3, dh / 2), kSky));
+    EXPECT_TRUE(Near(At(img, vp.x + vp.z - 4, dh / 2), kSky));
+  }
+  if (vp.y > 0) {
+    EXPECT_TRUE(Near(At(img, dw / 2, vp.y / 2), bar));
+    EXPECT_TRUE(Near(At(img, dw / 2, dh - 1 - vp.y / 2), bar));
+    EXPECT_TRUE(Near(At(img, 3, vp.y + 3), kSky));
+  }
+  if (vp.x == 0 && vp.y == 0) {
+    EXPECT_TRUE(Near(At(img, 2, 2), kSky));
+  }
+
+  const Rgb image = AtCanvas(img, kImageAt);
+  EXPECT_GT(image.b, image.r + 80) << "the blue image is missing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, RenderSizes,
+                         ::testing::Values(SizeCase{"Portrait", 540, 960}, SizeCase{"Landscape", 800, 600},
+                                           SizeCase{"Tall", 500, 1000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Counts white fill and dark outline pixels around the label.
+std::pair<int, int> TextPixels(const RgbImage& img) {
+  int white = 0, dark = 0;
+  const glm::vec2 a = CanvasToScreen(kTextAt - glm::vec2(350, 80), {img.width, img.height});
+  const glm::vec2 b = CanvasToScreen(kTextAt + glm::vec2(350, 80), {img.width, img.height});
+  for (int y = static_cast<int>(b.y); y < static_cast<int>(a.y); ++y)
+    for (int x = static_cast<int>(a.x); x < static_cast<int>(b.x); ++x) {
+      const Rgb p = At(img, x, y);
+      if (p.r > 230 && p.g > 230 && p.b > 230) ++white;
+      if (p.r < 70 && p.g < 70 && p.b < 70) ++dark;
+    }
+  return {white, dark};
+}
+
+TEST_F(RenderTest, TextDrawsWhiteFillInADarkOutline) {
+  const auto [white, dark] = TextPixels(Frame(540, 960));
+  EXPECT_GT(white, 300);
+  EXPECT_GT(dark, 300);
+
+  Engine::Get().scene()->Find("Label")->Get<Text>()->text = "";
+  const auto [whiteAfter, darkAfter] = TextPixels(Frame(540, 960));
+  EXPECT_EQ(whiteAfter, 0);
+  EXPECT_EQ(darkAfter, 0);
+}
+
+TEST_F(RenderTest, PressedButtonDrawsSmallerWithoutTouchingItsScale) {
+  // Just inside the image's right end: covered at rest, sky while pressed.
+  const glm::vec2 probe = kImageAt + glm::vec2(kImageSize.x * 0.5f - 8, 0);
+  const RgbImage rest = Frame(540, 960);
+  EXPECT_FALSE(Near(AtCanvas(rest, probe), kSky, 20));
+
+  GameObject* image = Engine::Get().scene()->Find("Image");
+  image->Get<Button>()->pressedAt = Engine::Get().time().time - 0.05;  // deep in the press
+  desktop_->Step(1.0 / 60.0);
+  const RgbImage pressed = CaptureScreen();
+  EXPECT_TRUE(Near(AtCanvas(pressed, probe), kSky, 20));
+  EXPECT_EQ(image->localScale(), glm::vec3(1));
+}
+
+TEST_F(RenderTest, ShadersAlsoCompileAsGlslEs300) {
+  if (!epoxy_has_gl_extension("GL_ARB_ES3_compatibility")) GTEST_SKIP() << "the driver has no ES 3.0 shaders";
+  for (auto kind : {render::ShaderKind::Lit, render::ShaderKind::Shadow, render::ShaderKind::World, render::ShaderKind::Ui,
+                    render::ShaderKind::Post})
+    for (int taps : {2, 4}) {
+      std::string log;
+      const GLuint p = render::BuildProgram(kind, true, log, taps);
+      EXPECT_NE(p, 0u) << log;
+      glDeleteProgram(p);
+    }
+}
+
+// A first frame with no world in it (the game's splash) leaves the world's shaders to the
+// second, which draws a small scene under its own frame; a first frame that drew the
+// world has nothing to prepare. Either way the frame shows what it should.
+TEST_F(RenderTest, TheSecondFrameCompilesWhatAFirstFrameWithoutAWorldLeft) {
+  log::SetRecording(true);
+  Engine::Get().RegisterScene("ui-only", [](Scene& s) {
+    s.Create("Camera").Add<Camera>().clearColor = kSky;
+    GameObject& canvas = s.Create("Canvas");
+    canvas.Add<Canvas>();
+    s.Create("Panel", &canvas).Add<Image>().sprite = "ui/rounded";
+  });
+  for (const char* scene : {"ui-only", "render-test"}) {
+    SCOPED_TRACE(scene);
+    GlRenderer renderer;
+    std::string error;
+    ASSERT_TRUE(renderer.Init({}, error)) << error;
+    renderer.Install();
+    Engine::Get().UnloadScene();
+    Engine::Get().LoadScene(scene);
+    log::ClearRecorded();
+    for (int i = 0; i < 3; ++i) desktop_->Step(1.0 / 60.0);
+    bool prepared = false;
+    for (const std::string& line : log::Recorded()) prepared = prepared || line.find("render: shaders") != std::string::npos;
+    EXPECT_EQ(prepared, std::string(scene) == "ui-only");
+    EXPECT_TRUE(Near(At(CaptureScreen(), 2, 2), kSky));
+    renderer.Uninstall();
+  }
+  desktop_->renderer()->Install();
+}
+
+// Rows across the tilted box's left edge that hold a pixel between box and sky: a blended
+// edge, not a staircase.
+double SmoothEdgeShare(const RgbImage& img) {
+  int rows = 0, smooth = 0;
+  for (int y = img.height * 2 / 5; y < img.height * 3 / 5; ++y) {
+    int x = 0;
+    while (x < img.width / 2 && Near(At(img, x, y), kSky, 3)) ++x;
+    if (x == 0 || x >= img.width / 2) continue;
+    ++rows;
+    // The first pixel off the sky: blended when it is still well short of the box's red.
+    const Rgb p = At(img, x, y), inside = At(img, x + 4, y);
+    if (std::abs(p.r - inside.r) + std::abs(p.g - inside.g) + std::abs(p.b - inside.b) > 24) ++smooth;
+  }
+  return rows > 20 ? static_cast<double>(smooth) / rows : 0;
+}
+
+// Both qualities draw the same frame, each with smooth edges: high through the
+// multisample resolve, low through its edge-blend pass (what a software renderer gets).
+TEST_F(RenderTest, LowAndHighQualityShowTheSameFrameWithSmoothEdges) {
+  Engine::Get().scene()->Find("Box")->SetLocalEuler({0, 0, 27});
+  std::map<std::string, RgbImage> shots;
+  for (const char* quality : {"low", "high"}) {
+    GlRenderer renderer;
+    RendererOptions options;
+    options.quality = quality;
+    std::string error;
+    ASSERT_TRUE(renderer.Init(options, error)) << error;
+    EXPECT_EQ(renderer.lowQuality(), std::string(quality) == "low");
+    renderer.Install();
+    shots[quality] = Frame(540, 960);
+    renderer.Uninstall();
+  }
+  desktop_->renderer()->Install();
+  const RgbImage &low = shots["low"], &high = shots["high"];
+  ASSERT_EQ(low.rgb.size(), high.rgb.size());
+  EXPECT_GT(SmoothEdgeShare(high), 0.6);
+  EXPECT_GT(SmoothEdgeShare(low), 0.6);
+  double diff = 0;
+  for (size_t i = 0; i < low.rgb.size(); ++i) diff += std::abs(low.rgb[i] - high.rgb[i]);
+  EXPECT_LT(diff / static_cast<double>(low.rgb.size()), 2.0) << "the two qualities look different";
+}
+
+// The menu's labels outlast a long match of changing clock and damage texts, so the
+// reload after it does not render them again; the changing texts stay bounded.
+TEST_F(RenderTest, TextsKeepTheirTexturesThroughAMatchOfChangingTexts) {
+  render::TextCache cache;
+  std::string error;
+  ASSERT_TRUE(cache.Init(error)) << error;
+  int64_t frame = 0;
+  auto menu = [&] {
+    for (const char* label : {"PLAY", "SHOP", "OPTIONS"}) ASSERT_NE(cache.Get(label, Font::Title, 40, 4, Align::Center, frame), nullptr);
+  };
+  menu();
+  cache.Trim(frame);
+  const size_t menuTexts = cache.rendered();
+  // A 75 s match at 60 frames a second: the clock and a damage number change now and then.
+  for (frame = 1; frame <= 75 * 60; ++frame) {
+    cache.Get(std::to_string(60 - frame / 75), Font::Numbers, 64, 4, Align::Center, frame);
+    cache.Get("-" + std::to_string(frame / 20 % 150), Font::Numbers, 32, 3, Align::Center, frame);
+    cache.Trim(frame);
+  }
+  const size_t before = cache.rendered();
+  menu();
+  EXPECT_EQ(cache.rendered(), before) << "the menu's labels were rendered again after the match";
+  EXPECT_EQ(menuTexts, 3u);
+  // Endless new texts stay within the cap; unused ones go after two minutes.
+  for (int i = 0; i < 3000; ++i, ++frame) {
+    cache.Get("x" + std::to_string(i), Font::Numbers, 32, 3, Align::Center, frame);
+    cache.Trim(frame);
+  }
+  EXPECT_LE(cache.size(), render::TextCache::kMaxTexts);
+  frame += 2 * 60 * 60 + 1;
+  cache.Trim(frame);
+  EXPECT_EQ(cache.size(), 0u);
+}
+
+// Material textures carry every mip level down to 1 x 1 (one missing leaves the texture
+// incomplete, drawn black), each the 2 x 2 average of the one above.
+TEST_F(RenderTest, MaterialTexturesHaveEveryMipLevelAsTheAverageOfTheOneAbove) {
+  render::TextureStore store(VT_SOURCE_ASSETS);
+  for (const char* name : {"arena_crate", "arena_conveyor", "skin_dots"}) {
+    SCOPED_TRACE(name);
+    const GLuint id = store.Material(name);
+    ASSERT_NE(id, 0u);
+    glBindTexture(GL_TEXTURE_2D, id);
+    auto sizeOf = [](int level) {
+      GLint w = 0, h = 0;
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+      return glm::ivec2(w, h);
+    };
+    auto pixels = [&](int level) {
+      const glm::ivec2 s = sizeOf(level);
+      std::vector<uint8_t> px(static_cast<size_t>(s.x) * s.y * 4);
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+      return px;
+    };
+    int level = 0;
+    for (; sizeOf(level) != glm::ivec2(1, 1); ++level) {
+      const glm::ivec2 above = sizeOf(level), below = sizeOf(level + 1);
+      ASSERT_EQ(below, glm::max(above / 2, glm::ivec2(1))) << "level " << level + 1;
+      const auto a = pixels(level), b = pixels(level + 1);
+      int worst = 0;
+      for (int y = 0; y < below.y; ++y)
+        for (int x = 0; x < below.x; ++x)
+          for (int c = 0; c < 4; ++c) {
+            auto at = [&](int px, int py) {
+              return a[(static_cast<size_t>(std::min(py, above.y - 1)) * above.x + std::min(px, above.x - 1)) * 4 + c];
+            };
+            const int mean = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1)) / 4;
+            worst = std::max(worst, std::abs(b[(static_cast<size_t>(y) * below.x + x) * 4 + c] - mean));
+          }
+      EXPECT_LE(worst, 1) << "level " << level + 1;
+    }
+    EXPECT_GE(level, 6);
+  }
+}
+
+}  // namespace
+}  // namespace vt
