@@ -169,10 +169,11 @@ struct TankParts {
 const Color kContrastLight = Color::FromBytes(255, 245, 200);
 const Color kContrastDark = Color::FromBytes(25, 25, 30);
 
-TankParts BuildTank(Scene& s, const DuelTuning& t, bool enemy, const Template& bullet, const Template& bulletCritic) {
-  const char* tag = enemy ? "Enemy" : "You";
-  const std::string sfx = tag;
-  GameObject& group = s.Create(enemy ? "enemyGroup" : "playerGroup");
+// The tank's object: its collider, its body moved by setting positions, its movement
+// inside the arena, its Tank (or TankEnemy) and its spin. The model is the tank object
+// itself: the kick of every shot moves it together with its collider, so the muzzle always
+// stays clear of its own tank. The opponent starts facing the player.
+Tank& BuildTankObject(Scene& s, const DuelTuning& t, bool enemy, GameObject& group) {
   GameObject& root = Child(s, group, enemy ? "tankEnemy" : "tankYou", enemy ? t.enemyStart : t.playerStart);
   root.tag = "Player";
   auto& col = root.Add<Collider>();
@@ -189,20 +190,16 @@ TankParts BuildTank(Scene& s, const DuelTuning& t, bool enemy, const Template& b
   const glm::vec2 reach(t.arenaWidth / 2 - t.tankRadius, t.arenaDepth / 2 - t.tankRadius);
   move.bounds = {-reach, reach};
   Tank& tank = enemy ? root.Add<TankEnemy>() : root.Add<Tank>();
+  tank.tankMovement = Handle<TankMovement>(move);
+  tank.tank3D = Handle<GameObject>(root);
+  if (enemy) root.SetLocalEuler({0, 180, 0});
+  root.Add<Rotation>().rotation = {0, 175, 0};
+  return tank;
+}
 
-  // The model is the tank object itself: the kick of every shot moves it together with its
-  // collider, so the muzzle always stays clear of its own tank. The opponent starts facing
-  // the player.
-  GameObject& model = root;
-  if (enemy) model.SetLocalEuler({0, 180, 0});
-  auto& spin = model.Add<Rotation>();
-  spin.rotation = {0, 175, 0};
-
-  auto hullMat = MakeMaterial("hull" + sfx, enemy ? t.enemyHull : t.playerHull);
-  auto topMat = MakeMaterial("top" + sfx, enemy ? t.enemyTop : t.playerTop);
-  auto trackMat = MakeMaterial("track", Color::FromBytes(55, 71, 79));
-
-  GameObject& base = Child(s, model, "baseCylindre", {0, 0.38f, 0});
+// The hull: a frustum over a darker skirt, with the collider the turret flies off from.
+MeshRenderer& BuildHull(Scene& s, Tank& tank, const MaterialRef& hullMat, const MaterialRef& trackMat) {
+  GameObject& base = Child(s, tank.gameObject(), "baseCylindre", {0, 0.38f, 0});
   MeshRenderer& hull = Draw(base, meshes::Frustum(0.85f, 0.7f, 0.5f, 10), hullMat);
   Draw(Child(s, base, "skirt", {0, -0.2f, 0}), meshes::Frustum(0.72f, 0.86f, 0.18f, 10), trackMat);
   auto& baseCol = base.Add<Collider>();
@@ -210,11 +207,15 @@ TankParts BuildTank(Scene& s, const DuelTuning& t, bool enemy, const Template& b
   baseCol.radius = 0.8f;
   baseCol.height = 0.6f;
   baseCol.SetEnabled(false);
+  tank.baseCylindre = Handle<GameObject>(base);
+  return hull;
+}
 
-  // A flat ring round the skirt tells the two tanks apart whatever skins they wear: blue
-  // for the player, red for the opponent. In high contrast they differ in lightness and
-  // pattern, not hue: the player's is light with a dark rim, the opponent's dark with
-  // light dashes.
+// A flat ring round the skirt tells the two tanks apart whatever skins they wear: blue for
+// the player, red for the opponent. In high contrast they differ in lightness and
+// pattern, not hue: the player's is light with a dark rim, the opponent's dark with light
+// dashes.
+void BuildTeamRing(Scene& s, GameObject& model, bool enemy, const std::string& sfx) {
   const bool contrast = TheSettings().highContrast;
   const Color ring = contrast ? (enemy ? kContrastDark : kContrastLight)
                               : (enemy ? Color::FromBytes(229, 57, 53) : Color::FromBytes(30, 136, 229));
@@ -237,8 +238,13 @@ TankParts BuildTank(Scene& s, const DuelTuning& t, bool enemy, const Template& b
       Draw(d, meshes::Box({0.3f, 0.02f, 0.14f}), dash, false);
     }
   }
+}
 
-  GameObject& turret = Child(s, model, "torreta", {0, 0.86f, 0});
+// The turret (a real body once it flies off on a kill), its barrel with the normal and
+// critical materials, the muzzle and the two muzzle smokes.
+MeshRenderer& BuildTurret(Scene& s, const DuelTuning& t, Tank& tank, const MaterialRef& topMat,
+                          const MaterialRef& trackMat) {
+  GameObject& turret = Child(s, tank.gameObject(), "torreta", {0, 0.86f, 0});
   MeshRenderer& top = Draw(turret, meshes::Sphere(0.52f, 4, 10), topMat);
   Draw(Child(s, turret, "hatch", {0, 0.45f, -0.1f}), meshes::Cylinder(0.18f, 0.1f, 8), trackMat);
   auto& tCol = turret.Add<Collider>();
@@ -268,8 +274,20 @@ TankParts BuildTank(Scene& s, const DuelTuning& t, bool enemy, const Template& b
   psC.settings.playOnStart = false;
   psC.settings.spread = 30;
 
-  // Shield: the bubble's material carries the colour sequences; a faint ring on the floor
-  // marks a ready shield, since the bubble's base colour is fully transparent.
+  tank.torreta = Handle<GameObject>(turret);
+  tank.shotPoint = Handle<GameObject>(muzzle);
+  tank.canyon = Handle<MeshRenderer>(canyon);
+  tank.canyonMaterialBase = barrelBase;
+  tank.canyonMaterialCritic = barrelCritic;
+  tank.ps_CanyonSmokeNormal = Handle<ParticleSystem>(psN);
+  tank.ps_CanyonSmokeCritic = Handle<ParticleSystem>(psC);
+  return top;
+}
+
+// Shield: the bubble's material carries the colour sequences; a faint ring on the floor
+// marks a ready shield, since the bubble's base colour is fully transparent.
+void BuildShield(Scene& s, const DuelTuning& t, Tank& tank, const std::string& sfx) {
+  GameObject& root = tank.gameObject();
   GameObject& shieldObj = Child(s, root, "shield", {0, 0.7f, 0});
   auto shieldMat = MakeMaterial("shield" + sfx, t.shieldColor);
   shieldMat->transparent = true;
@@ -286,11 +304,14 @@ TankParts BuildTank(Scene& s, const DuelTuning& t, bool enemy, const Template& b
   // Outside the shield's object: the break shows the burst and hides the shield together.
   // The shield hides it before its first frame, so its burst plays only when it is shown.
   shield.ps_ShieldBroke = Handle<GameObject>(broke);
-  // Outside the shield's object: the break shows the burst and hides the shield together.
-  // The shield hides it before its first frame, so its burst plays only when it is shown.
-  shield.ps_ShieldBroke = Handle<GameObject>(broke);
+  tank.shield = Handle<Shield>(shield);
+}
 
-  // Life bar over the tank, on its own world-space canvas; smoke stages under it.
+// The life bar over the tank, on its own world-space canvas, with the smoke stages of a
+// damaged tank under it. High contrast: the player's life is light, the opponent's dark
+// with light notches, in a light-edged frame; the damage still shows in its own colour.
+void BuildLifeBar(Scene& s, const DuelTuning& t, Tank& tank, GameObject& group, bool enemy) {
+  GameObject& root = tank.gameObject();
   GameObject& barObj = Child(s, group, enemy ? "lifeBarEnemy" : "lifeBarYou",
                              root.localPosition() + glm::vec3(0, t.lifeBarHeight, 0));
   auto& bar = barObj.Add<LifeBar>();
@@ -299,8 +320,7 @@ TankParts BuildTank(Scene& s, const DuelTuning& t, bool enemy, const Template& b
   canvas.worldSpace = true;
   canvas.unitsPerPixel = 0.01f;
   GameObject& lifeParent = ui::Node(s, barCanvas, "LifeParent", {0, 0});
-  // High contrast: the player's life is light, the opponent's dark with light notches, in a
-  // light-edged frame; the damage still shows in its own colour.
+  const bool contrast = TheSettings().highContrast;
   const Color lifeColor = contrast ? (enemy ? kContrastDark : kContrastLight) : enemy ? t.lifeColorEnemy : t.lifeColorPlayer;
   if (contrast) ui::Panel(s, lifeParent, "frameEdge", {0, 0}, {200, 44}, kContrastLight, "ui/rounded");
   ui::Panel(s, lifeParent, "frame", {0, 0}, {190, 34}, contrast ? Color::FromBytes(90, 90, 90) : t.barFrameColor,
@@ -328,30 +348,33 @@ TankParts BuildTank(Scene& s, const DuelTuning& t, bool enemy, const Template& b
   bar.barLife = Handle<Image>(life.Get<Image>());
   bar.barDamage = Handle<Image>(dmg.Get<Image>());
   bar.smokes = Handle<GameObject>(smokes);
+  tank.lifeBar = Handle<LifeBar>(bar);
+}
 
-  tank.shotPoint = Handle<GameObject>(muzzle);
+TankParts BuildTank(Scene& s, const DuelTuning& t, bool enemy, const Template& bullet, const Template& bulletCritic) {
+  const std::string sfx = enemy ? "Enemy" : "You";
+  GameObject& group = s.Create(enemy ? "enemyGroup" : "playerGroup");
+  Tank& tank = BuildTankObject(s, t, enemy, group);
   tank.prefabBullet = bullet;
   tank.prefabBulletCritic = bulletCritic;
-  tank.tank3D = Handle<GameObject>(model);
-  tank.torreta = Handle<GameObject>(turret);
-  tank.baseCylindre = Handle<GameObject>(base);
-  tank.lifeBar = Handle<LifeBar>(bar);
-  tank.tankMovement = Handle<TankMovement>(move);
-  tank.canyon = Handle<MeshRenderer>(canyon);
-  tank.canyonMaterialBase = barrelBase;
-  tank.canyonMaterialCritic = barrelCritic;
-  tank.ps_CanyonSmokeNormal = Handle<ParticleSystem>(psN);
-  tank.ps_CanyonSmokeCritic = Handle<ParticleSystem>(psC);
-  tank.shield = Handle<Shield>(shield);
+
+  auto hullMat = MakeMaterial("hull" + sfx, enemy ? t.enemyHull : t.playerHull);
+  auto topMat = MakeMaterial("top" + sfx, enemy ? t.enemyTop : t.playerTop);
+  auto trackMat = MakeMaterial("track", Color::FromBytes(55, 71, 79));
+  MeshRenderer& hull = BuildHull(s, tank, hullMat, trackMat);
+  BuildTeamRing(s, tank.gameObject(), enemy, sfx);
+  MeshRenderer& top = BuildTurret(s, t, tank, topMat, trackMat);
+  BuildShield(s, t, tank, sfx);
+  BuildLifeBar(s, t, tank, group, enemy);
 
   if (enemy) {
     // Trails the barrel by a quarter turn in the spin direction, so a threshold of 1 fires
     // with the barrel on the player.
-    GameObject& detect = Child(s, turret, "shotPointDetection", {0, 0.05f, 0});
+    GameObject& detect = Child(s, *tank.torreta.get(), "shotPointDetection", {0, 0.05f, 0});
     detect.SetLocalEuler({0, -90, 0});
     static_cast<TankEnemy&>(tank).shotPointDetection = Handle<GameObject>(detect);
   }
-  return {&group, &root, &tank, &hull, &top};
+  return {&group, &tank.gameObject(), &tank, &hull, &top};
 }
 
 
