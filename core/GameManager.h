@@ -32,7 +32,7 @@ class GameManager : public Component, public MatchTuning {
   void TimerOut();
   void AddDamageOtherTankValue(int _damage);
   int GetDamageToOtherTank() const { return damageToOtherTank; }
-  TypeTank GetWinnerGame() const { return winner; }
+  TypeTank GetWinnerGame() const { return winner; }  // the tank that died; see `winner`
   std::string RandomName();
   bool IsSomeoneDead() const { return someoneIsDead; }
 
@@ -48,6 +48,9 @@ class GameManager : public Component, public MatchTuning {
   Routine rutineReview();
 
   bool someoneIsDead = false;
+  // Despite its name, the tank that died: TankDied stores its argument here, so the player
+  // won when it reads Enemy (PanelEnd's tally and the simulator read it that way). The
+  // stored data and the scenario files know it by this name and meaning.
   TypeTank winner = TypeTank::Player;
   int damageToOtherTank = 0;
   std::vector<std::string> basicNames;
