@@ -369,24 +369,36 @@ DuelSummary SimulateDuel(const SimulateOptions& o) {
   return d;
 }
 
+namespace {
+
+// A scene start may open the gift panel over the start panel: redeem it; the video pays
+// with a reload, and the schedule has moved on, so the next scene opens on the start panel.
+// Empty `failure` and the redeemed skin's id in `redeemed` when it came round.
+void RedeemOpenGift(std::string& redeemed, std::string& failure) {
+  PanelGift* gift = PanelGift::instance.get();
+  if (!gift || !gift->gameObject().activeInHierarchy()) return;
+  const Handle<GameManager> scene = GameManager::instance;
+  if (!RunUntil([&] { return gift->redem && gift->redem->localScale().x >= 1.0f; }, 5) ||
+      !PressWhenShown(gift, "Redem", 1)) {
+    failure = "the gift panel's Redeem button";
+    return;
+  }
+  const std::string offered = gift->skinGift.id;
+  if (!AwaitReload(scene, 5)) {
+    failure = "the reload after the gift video";
+    return;
+  }
+  redeemed = offered;
+}
+
+}  // namespace
+
 MatchSummary SimulateMatch(const SimulateOptions& o, int index) {
   MatchSummary m;
-  // A scene start may open the gift panel over the start panel: redeem it; the video pays
-  // with a reload, and the schedule has moved on, so the next scene opens on the start panel.
-  if (PanelGift* gift = PanelGift::instance.get(); gift && gift->gameObject().activeInHierarchy()) {
-    const Handle<GameManager> scene = GameManager::instance;
-    if (!RunUntil([&] { return gift->redem && gift->redem->localScale().x >= 1.0f; }, 5) ||
-        !PressWhenShown(gift, "Redem", 1)) {
-      m.failure = "the gift panel's Redeem button";
-      return m;
-    }
-    const std::string offered = gift->skinGift.id;
-    if (!AwaitReload(scene, 5)) {
-      m.failure = "the reload after the gift video";
-      return m;
-    }
-    m.giftRedeemed = offered;
-  }
+  // Only a run's first scene can still hold an offer here: later ones are redeemed as the
+  // match that reloaded onto them ends.
+  RedeemOpenGift(m.giftRedeemed, m.failure);
+  if (!m.failure.empty()) return m;
   if (o.soak) {
     // Shop days come first, or the upgrades would always take the coins a skin needs.
     if (o.shopEvery > 0 && index % o.shopEvery == o.shopEvery - 1) BuySkin(m);
@@ -433,6 +445,10 @@ MatchSummary SimulateMatch(const SimulateOptions& o, int index) {
     m.failure = "the next start screen";
     return m;
   }
+  // The next start screen's offer is this match's to take: a run that ends here must not
+  // leave it open, its schedule already moved on.
+  RedeemOpenGift(m.giftAfter, m.failure);
+  if (!m.failure.empty()) return m;
   m.completed = true;
   return m;
 }
@@ -549,6 +565,10 @@ int RunSimulate(const SimulateOptions& o, std::ostream& out) {
       break;
     }
     ++played;
+    if (!m.giftAfter.empty()) {
+      want.gifts.push_back(m.giftAfter);
+      equipped = m.giftAfter;
+    }
     const MatchTally& t = m.tally;
     want.Add(t);
     out << fmt::format(
@@ -558,6 +578,7 @@ int RunSimulate(const SimulateOptions& o, std::ostream& out) {
         i + 1, d.finished ? (d.playerWon ? "player" : "enemy") : "none", d.seconds, d.damageDealt, d.damageTaken,
         d.shotsPlayer, d.shotsEnemy, d.criticalsPlayer, d.criticalsEnemy, d.shieldAbsorbed, t.exp, t.ranking,
         t.coins, t.damage, t.win, t.moneyBonus, d.wallMs);
+    if (!m.giftAfter.empty()) out << fmt::format("gift before match {}: redeemed \"{}\"\n", i + 2, m.giftAfter);
     if (t.damage != d.damageDealt || t.coins != t.damage + t.win + t.moneyBonus)
       failure = fmt::format("match {}'s tally does not add up to its duel", i + 1);
     if (const std::string broken = BrokenInvariant(want.gamesPlayed); !broken.empty()) {

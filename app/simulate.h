@@ -40,6 +40,7 @@ struct MatchSummary {
   MatchTally tally;
   bool completed = false;  // back on a start screen after Continue
   std::string giftRedeemed;  // id of the gift skin redeemed before this match's Play
+  std::string giftAfter;     // id of the gift the next start screen offered, redeemed
   int64_t spent = 0;         // coins the bot spent on the start screen and in the shop
   int upgradesBought = 0, skinsBought = 0;
   std::string skinBought;    // the last skin bought (and worn) before this match's Play
@@ -79,7 +80,7 @@ void InstallHeadlessServices(const SimulateOptions& o = {});
 DuelSummary SimulateDuel(const SimulateOptions& o);
 
 // Plays one match from the start screen of the running game scene to the next start screen
-// (after redeeming a gift the scene opened with). The headless services must be installed.
+// (redeeming a gift the scene opened with, and one the next start screen opens with). The headless services must be installed.
 // `index` counts the matches of the run from 0 (the soak shops on some of them).
 MatchSummary SimulateMatch(const SimulateOptions& o, int index = 0);
 

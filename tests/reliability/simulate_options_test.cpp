@@ -48,6 +48,20 @@ TEST(SimulateOptions, ADataFolderKeepsTheMatchesInItsStore) {
   EXPECT_GT(StoredInt(store, "money"), 0);
 }
 
+// The second match's Continue reloads onto a start screen that offers the gift (freeSkin
+// equals gamesPlayed after two matches, and the offer moves freeSkin on to 7); a run that
+// stops there, or the next run on the same store, must not lose it: redeemed, it reads 8.
+TEST(SimulateOptions, AGiftOfferedBetweenRunsIsRedeemed) {
+  testing::TempDir dir;
+  const std::string data = dir / "game";
+  ASSERT_EQ(RunGame("--simulate 2 --seed 1 --data-dir " + data), 0);
+  ASSERT_EQ(RunGame("--simulate 1 --seed 2 --data-dir " + data), 0);
+  const std::string store = data + "/data/prefs.sqlite";
+  EXPECT_EQ(StoredInt(store, "freeSkin"), 8);
+  EXPECT_EQ(StoredInt(store, "videoFreeSkin"), 1);
+  EXPECT_EQ(StoredInt(store, "gamesPlayed"), 3);
+}
+
 // Answers every request with a name card and notes the targets.
 class NameService {
  public:
