@@ -1,10 +1,14 @@
 #include "platform/engine/log.h"
 
+#include "platform/engine/log_sink.h"
+
 #include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -18,7 +22,8 @@ struct LogState {
   std::mutex mutex;
   std::vector<std::string> recorded;
   std::shared_ptr<spdlog::sinks::stderr_sink_st> terminal = std::make_shared<spdlog::sinks::stderr_sink_st>();
-  std::shared_ptr<spdlog::sinks::rotating_file_sink_st> file;
+  std::shared_ptr<spdlog::sinks::sink> file;
+  std::string filePath;
   bool terminalOn = true;
   bool recordingOn = true;
   bool unflushed = false;
@@ -31,6 +36,22 @@ LogState& State() {
   return *state;
 }
 
+// A file that cannot be written (a full disk) costs its lines, never the game: the sink
+// goes, and stderr says so once, whether or not the terminal sink is on.
+template <class F>
+void ToFile(LogState& s, F&& f) {
+  if (!s.file) return;
+  try {
+    f(*s.file);
+  } catch (const std::exception& e) {
+    s.file.reset();
+    const std::string line =
+        fmt::format("log: cannot write the log file {} ({}); its lines are dropped from now on", s.filePath, e.what());
+    if (s.recordingOn) s.recorded.push_back(line);
+    std::fputs((line + "\n").c_str(), stderr);
+  }
+}
+
 // Plain lines reach the file within a second; the thread lives as long as the process.
 void StartFlusher(LogState& s) {
   if (s.flusherStarted) return;
@@ -39,7 +60,7 @@ void StartFlusher(LogState& s) {
     for (;;) {
       std::this_thread::sleep_for(std::chrono::seconds(1));
       std::lock_guard lock(s.mutex);
-      if (s.file && s.unflushed) s.file->flush();
+      if (s.unflushed) ToFile(s, [](spdlog::sinks::sink& f) { f.flush(); });
       s.unflushed = false;
     }
   }).detach();
@@ -53,14 +74,11 @@ void Write(std::string_view line, spdlog::level::level_enum level, Sinks sinks) 
   if (s.recordingOn) s.recorded.emplace_back(line);
   spdlog::details::log_msg msg(spdlog::source_loc{}, "", level, line);
   if (s.terminalOn && sinks == Sinks::All) s.terminal->log(msg);
-  if (!s.file) return;
-  s.file->log(msg);
-  if (level >= spdlog::level::warn) {
-    s.file->flush();
-    s.unflushed = false;
-  } else {
-    s.unflushed = true;
-  }
+  ToFile(s, [&](spdlog::sinks::sink& f) {
+    f.log(msg);
+    if (level >= spdlog::level::warn) f.flush();
+  });
+  s.unflushed = s.file && level < spdlog::level::warn;
 }
 
 }  // namespace
@@ -70,18 +88,29 @@ void Warn(std::string_view line) { Write(line, spdlog::level::warn, Sinks::All);
 
 namespace log {
 
-void OpenFile(const std::string& path) {
+void OpenSink(std::shared_ptr<spdlog::sinks::sink> sink, const std::string& path) {
   auto& s = State();
   std::lock_guard lock(s.mutex);
+  sink->set_pattern("%Y-%m-%d %H:%M:%S.%e %v");
+  sink->set_level(spdlog::level::trace);
+  s.file = std::move(sink);
+  s.filePath = path;
+  s.unflushed = false;
+  StartFlusher(s);
+}
+
+void OpenFile(const std::string& path) {
+  std::shared_ptr<spdlog::sinks::sink> sink;
   try {
-    s.file = std::make_shared<spdlog::sinks::rotating_file_sink_st>(path, 4 * 1024 * 1024, 3);
-    s.file->set_pattern("%Y-%m-%d %H:%M:%S.%e %v");
-    s.file->set_level(spdlog::level::trace);
-    StartFlusher(s);
+    sink = std::make_shared<spdlog::sinks::rotating_file_sink_st>(path, 4 * 1024 * 1024, 3);
   } catch (const std::exception& e) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
     s.file.reset();
     s.recorded.emplace_back(fmt::format("log: cannot open log file {}: {}", path, e.what()));
+    return;
   }
+  OpenSink(std::move(sink), path);
 }
 
 void Quiet(std::string_view line) { Write(line, spdlog::level::info, Sinks::Quiet); }
@@ -90,10 +119,10 @@ void FlushAfterCrash(std::string_view line) {
   auto& s = State();
   // The crashed thread may hold the lock; a dying process writes anyway.
   const bool locked = s.mutex.try_lock();
-  if (s.file) {
-    s.file->log(spdlog::details::log_msg(spdlog::source_loc{}, "", spdlog::level::critical, line));
-    s.file->flush();
-  }
+  ToFile(s, [&](spdlog::sinks::sink& f) {
+    f.log(spdlog::details::log_msg(spdlog::source_loc{}, "", spdlog::level::critical, line));
+    f.flush();
+  });
   if (locked) s.mutex.unlock();
 }
 
