@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "platform/engine/log.h"
 
@@ -24,41 +25,67 @@ uint64_t BytesReceived(int fd) {
   return info.tcpi_bytes_received;
 }
 
+// The whole request (line and headers) is in the kernel, waiting for the library to read
+// it. The library may already hold the start of it, up to a line break.
+bool WholeRequestWaiting(int fd, bool begun) {
+  char buf[16384];
+  ssize_t n = recv(fd, buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT);
+  if (n <= 0) return false;
+  std::string_view unread(buf, static_cast<size_t>(n));
+  if (unread.find("\r\n\r\n") != std::string_view::npos || unread.find("\n\n") != std::string_view::npos) return true;
+  return begun && (unread.starts_with("\r\n") || unread.starts_with('\n'));
+}
+
 }  // namespace
 
 struct Connections::Entry {
+  Connections* owner = nullptr;
   int fd = -1;
   sockaddr_storage peer{};
   socklen_t peerSize = 0;
   size_t slot = 0;
-  const void* worker = nullptr;
   bool shut = false;  // under mutex_
   std::atomic<int> state{kWaiting};
+  std::atomic<bool> whole{false};     // a whole request was seen waiting: never closed for room
+  std::atomic<bool> fresh{true};      // nothing received yet since it opened
   std::atomic<int64_t> since{0};      // waiting since, or the request's first byte
   std::atomic<uint64_t> baseline{0};  // bytes the library had read when the last answer went out
 };
 
-Connections::Connections(size_t cap, size_t workers, std::chrono::milliseconds requestBound)
-    : cap_(cap),
-      reserve_(std::max<size_t>(1, cap / 16)),
-      share_(std::max<size_t>(1, cap / std::max<size_t>(1, workers))),
-      shareReserve_(std::max<size_t>(1, share_ / 16)),
-      bound_(requestBound) {}
-
-size_t& Connections::LiveOn(const void* worker) {
-  for (auto& [w, n] : liveOn_)
-    if (w == worker) return n;
-  return liveOn_.emplace_back(worker, 0).second;
-}
+Connections::Connections(size_t cap, std::chrono::milliseconds requestBound)
+    : cap_(std::max<size_t>(1, cap)),
+      reserve_(std::max<size_t>(1, cap_ / 16)),
+      ceiling_(cap_ + std::max<size_t>(1, cap_ / 4)),
+      bound_(requestBound),
+      grace_(std::min<std::chrono::milliseconds>(std::chrono::seconds(1), requestBound / 2)) {}
 
 Connections::~Connections() {
   for (Entry* e : entries_) delete e;
 }
 
-Connections::Entry* Connections::Opened(int fd, const sockaddr* peer, socklen_t peerSize, const void* worker) {
+// Who may be closed to make room: a request that has been arriving for longer than the
+// grace without being whole (slow), else a connection idle after an answer or silent for
+// longer than the grace, the oldest first. Never one being answered or whose whole
+// request is in, nor a client that connected or began its request a moment ago.
+Connections::Entry* Connections::Victim(const Entry* keep, const std::vector<Entry*>& passed) {
+  Entry* victim = nullptr;
+  std::pair<int, int64_t> best;
+  int64_t young = Now() - std::chrono::duration_cast<Clock::duration>(grace_).count();
+  for (Entry* c : entries_) {
+    if (c == keep || c->shut || c->whole || std::find(passed.begin(), passed.end(), c) != passed.end()) continue;
+    int state = c->state.load();
+    int64_t since = c->since.load();
+    if (state == kAnswering || ((state == kArriving || c->fresh) && since > young)) continue;
+    std::pair rank(state == kArriving ? 0 : 1, since);
+    if (!victim || rank < best) victim = c, best = rank;
+  }
+  return victim;
+}
+
+Connections::Entry* Connections::Opened(int fd, const sockaddr* peer, socklen_t peerSize) {
   auto* e = new Entry;
+  e->owner = this;
   e->fd = fd;
-  e->worker = worker;
   if (peer && peerSize <= sizeof e->peer) {
     std::memcpy(&e->peer, peer, peerSize);
     e->peerSize = peerSize;
@@ -67,28 +94,37 @@ Connections::Entry* Connections::Opened(int fd, const sockaddr* peer, socklen_t 
   std::lock_guard lock(mutex_);
   e->slot = entries_.size();
   entries_.push_back(e);
-  // Counted as the library counts them, closing ones too until it has closed them: a
-  // worker at its share turns new connections away even when others have room.
-  bool workerFull = ++LiveOn(worker) + shareReserve_ > share_;
-  if (entries_.size() + reserve_ <= cap_ && !workerFull) return e;
-  // Make room: the oldest request still arriving, else the longest-idle connection;
-  // never one being answered.
-  Entry* victim = nullptr;
-  for (Entry* c : entries_) {
-    if (c == e || c->shut || c->state == kAnswering || (workerFull && c->worker != worker)) continue;
-    auto rank = [](Entry* x) { return std::pair(x->state.load() == kArriving ? 0 : 1, x->since.load()); };
-    if (!victim || rank(c) < rank(victim)) victim = c;
-  }
-  if (victim) {
+  size_t open = entries_.size();
+  if (open + reserve_ <= cap_) return e;
+  // A candidate holding a whole request is marked; one that has taken in bytes the library
+  // has not yet parsed is passed over this time. A few tries bound the time spent here.
+  std::vector<Entry*> passed;
+  for (int tries = 0; tries < 8; ++tries) {
+    Entry* victim = Victim(e, passed);
+    if (!victim) break;
+    if (WholeRequestWaiting(victim->fd, victim->state == kArriving)) {
+      victim->whole = true;
+      continue;
+    }
+    if (victim->state == kWaiting && BytesReceived(victim->fd) > victim->baseline) {
+      passed.push_back(victim);
+      continue;
+    }
     Shut(*victim);
     ++evicted_;
+    return e;
+  }
+  if (open > ceiling_ || (open > cap_ && !WholeRequestWaiting(fd, false))) {
+    Shut(*e);
+    ++refused_;
   }
   return e;
 }
 
-void Connections::Closed(Entry* e) {
+void Connections::Closed(Entry* e) { e->owner->Remove(e); }
+
+void Connections::Remove(Entry* e) {
   std::lock_guard lock(mutex_);
-  --LiveOn(e->worker);
   Entry* last = entries_.back();
   entries_[e->slot] = last;
   last->slot = e->slot;
@@ -112,6 +148,8 @@ void Connections::Answered(Entry* e) {
   if (ioctl(e->fd, FIONREAD, &unread) != 0) unread = 0;
   e->baseline = BytesReceived(e->fd) - static_cast<uint64_t>(std::max(unread, 0));
   e->since = Now();
+  e->whole = false;
+  e->fresh = false;
   e->state = kWaiting;
 }
 
@@ -142,7 +180,7 @@ void Connections::Sweep() {
   int64_t bound = std::chrono::duration_cast<Clock::duration>(bound_).count();
   for (Entry* e : entries_) {
     if (e->shut || !Started(*e)) continue;
-    if (e->state == kArriving && now - e->since.load() > bound) {
+    if (e->state == kArriving && now - e->since.load() > bound && !WholeRequestWaiting(e->fd, true)) {
       Shut(*e);
       ++timedOut_;
     }
@@ -151,8 +189,9 @@ void Connections::Sweep() {
   lastReport_ = now;
   if (timedOut_)
     Logf("service: closed {} connections whose request did not arrive whole within {} ms", timedOut_, bound_.count());
-  if (evicted_) Logf("service: near the connection cap, closed {} unfinished requests to make room", evicted_);
-  timedOut_ = evicted_ = 0;
+  if (evicted_) Logf("service: near the connection cap, closed {} slow or idle connections to make room", evicted_);
+  if (refused_) Logf("service: at the connection cap of {}, turned {} new connections away", cap_, refused_);
+  timedOut_ = evicted_ = refused_ = 0;
 }
 
 size_t Connections::CloseIdle() {

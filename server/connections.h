@@ -3,8 +3,10 @@
 // does not do by itself:
 // - a request must arrive whole (line and headers) within a bound from its first byte,
 //   however slowly it drips; the library's time-out is an idle one that every byte resets;
-// - near the connection cap the oldest unfinished request is closed to make room, so a
-//   crowd of dripping clients cannot keep a new one out;
+// - near the connection cap a request still arriving, else the longest-idle connection,
+//   is closed to make room, so a crowd of dripping clients cannot keep a new one out; a
+//   connection whose whole request is waiting to be read is never closed, however long
+//   the library takes to read it;
 // - on stop, connections waiting for their next request are closed while the requests
 //   already on their way are still answered.
 // Closing is a shutdown() of the socket: the library reads the end of the stream and
@@ -24,21 +26,24 @@ class Connections {
   using Clock = std::chrono::steady_clock;
   struct Entry;
 
-  // `cap` is the connection limit, shared evenly by the library's `workers` threads;
-  // past `cap` (or a worker's share) less a reserve, the oldest unfinished request makes
-  // room for each new connection.
-  Connections(size_t cap, size_t workers, std::chrono::milliseconds requestBound);
+  // `cap` is the connection limit; past it less a reserve, a slow or idle connection makes
+  // room for each new one. When there is none, a new connection over the cap is closed,
+  // unless its whole request is in: those wait up to Ceiling().
+  Connections(size_t cap, std::chrono::milliseconds requestBound);
   ~Connections();
   Connections(const Connections&) = delete;
   Connections& operator=(const Connections&) = delete;
+  // The most connections ever open at once. The library splits its own limit evenly over
+  // its worker threads, so it is given this for every worker: a burst that lands on one
+  // worker is not turned away while the others have room.
+  size_t Ceiling() const { return ceiling_; }
 
   // The library's callbacks, each on the connection's own worker thread.
-  // `worker` names the library thread that took the connection.
-  Entry* Opened(int fd, const sockaddr* peer, socklen_t peerSize, const void* worker);
-  void Closed(Entry* e);
-  void LineArrived(Entry* e);    // the request line is in
-  void HeadersArrived(Entry* e); // the whole request is in: it is being answered
-  void Answered(Entry* e);       // the answer went out; the next request may come
+  Entry* Opened(int fd, const sockaddr* peer, socklen_t peerSize);
+  static void Closed(Entry* e);
+  static void LineArrived(Entry* e);    // the request line is in
+  static void HeadersArrived(Entry* e); // the whole request is in: it is being answered
+  static void Answered(Entry* e);       // the answer went out; the next request may come
 
   // Closes the requests that are past their bound, and says how many it closed in the
   // last second; call a few times a second.
@@ -51,14 +56,14 @@ class Connections {
  private:
   bool Started(Entry& e);
   void Shut(Entry& e);
-  size_t& LiveOn(const void* worker);
+  Entry* Victim(const Entry* keep, const std::vector<Entry*>& passed);
+  void Remove(Entry* e);
 
-  const size_t cap_, reserve_, share_, shareReserve_;
-  const std::chrono::milliseconds bound_;
+  const size_t cap_, reserve_, ceiling_;
+  const std::chrono::milliseconds bound_, grace_;
   std::mutex mutex_;
   std::vector<Entry*> entries_;
-  std::vector<std::pair<const void*, size_t>> liveOn_;  // entries per worker, shut or not
-  uint64_t timedOut_ = 0, evicted_ = 0;
+  uint64_t timedOut_ = 0, evicted_ = 0, refused_ = 0;
   int64_t lastReport_ = 0;
 };
 

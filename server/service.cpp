@@ -156,21 +156,20 @@ namespace {
 
 void* OnUri(void* cls, const char* uri, MHD_Connection* c) {
   auto* service = static_cast<Service*>(cls);
-  if (auto* e = EntryOf(c)) service->Tracker().LineArrived(e);
+  if (auto* e = EntryOf(c)) Connections::LineArrived(e);
   return service->Begin(uri);
 }
 
 void OnConnection(void* cls, MHD_Connection* c, void** context, MHD_ConnectionNotificationCode code) {
-  auto& tracker = static_cast<Service*>(cls)->Tracker();
+  auto& tracker = *static_cast<Connections*>(cls);
   if (code == MHD_CONNECTION_NOTIFY_STARTED) {
     auto fd = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
     auto peer = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     const sockaddr* addr = peer ? peer->client_addr : nullptr;
     socklen_t size = !addr ? 0 : addr->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
-    auto worker = MHD_get_connection_info(c, MHD_CONNECTION_INFO_DAEMON);
-    *context = fd ? tracker.Opened(fd->connect_fd, addr, size, worker ? worker->daemon : nullptr) : nullptr;
+    *context = fd ? tracker.Opened(fd->connect_fd, addr, size) : nullptr;
   } else if (*context) {
-    tracker.Closed(static_cast<Connections::Entry*>(*context));
+    Connections::Closed(static_cast<Connections::Entry*>(*context));
     *context = nullptr;
   }
 }
@@ -181,7 +180,7 @@ MHD_Result OnRequest(void* cls, MHD_Connection* c, const char*, const char* meth
   if (!req) return MHD_NO;
   if (!req->arrived) {
     req->arrived = true;
-    if (auto* e = EntryOf(c)) static_cast<Service*>(cls)->Tracker().HeadersArrived(e);
+    if (auto* e = EntryOf(c)) Connections::HeadersArrived(e);
   }
   // A plain GET is answered on the second call, once the library has the whole request;
   // answering on the first keeps the connection from being reused. Anything with a body
@@ -227,7 +226,7 @@ std::string ForwardedFor(MHD_Connection* c) {
 
 void OnCompleted(void* cls, MHD_Connection* c, void** reqCls, MHD_RequestTerminationCode) {
   auto* service = static_cast<Service*>(cls);
-  if (auto* e = EntryOf(c)) service->Tracker().Answered(e);
+  if (auto* e = EntryOf(c)) Connections::Answered(e);
   if (*reqCls) service->End(static_cast<Service::Request*>(*reqCls));
   *reqCls = nullptr;
 }
@@ -375,7 +374,7 @@ bool Service::Start() {
     return false;
   }
   unsigned threads = options_.threads ? options_.threads : std::max(1u, std::thread::hardware_concurrency());
-  connections_ = std::make_unique<Connections>(options_.maxConnections, threads,
+  connections_ = std::make_unique<Connections>(options_.maxConnections,
                                                std::chrono::seconds(options_.requestTimeoutSeconds));
   draining_ = false;
   daemon_ = MHD_start_daemon(
@@ -383,7 +382,7 @@ bool Service::Start() {
       MHD_OPTION_EXTERNAL_LOGGER, &MhdLog, &libraryLog_,  // first, or earlier options log to stderr
       MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),
       MHD_OPTION_THREAD_POOL_SIZE, threads,
-      MHD_OPTION_CONNECTION_LIMIT, options_.maxConnections,
+      MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(connections_->Ceiling() * threads),
       MHD_OPTION_PER_IP_CONNECTION_LIMIT, options_.perClientConnections,
       MHD_OPTION_CONNECTION_TIMEOUT, options_.timeoutSeconds,
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, options_.requestMemory,
@@ -393,7 +392,7 @@ bool Service::Start() {
       MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u,
       MHD_OPTION_URI_LOG_CALLBACK, &OnUri, this,
       MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, this,
-      MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, this,
+      MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, connections_.get(),
       MHD_OPTION_END);
   if (!daemon_) {
     Logf("service: cannot listen on {} port {}", options_.address, options_.port);

@@ -104,7 +104,6 @@ class Service {
   Request* Begin(const char* uri);
   int Handle(MHD_Connection* connection, Request* request, const char* method, const char* version);
   void End(Request* request);
-  Connections& Tracker() { return *connections_; }
 
  private:
   // Runs `work` every `ms` until Stop().

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -465,6 +466,123 @@ TEST(Stopping, EveryRequestReceivedBeforeSigtermIsAnswered) {
   fs::remove_all(dir);
 }
 
+
+// Clients that each open a connection, send one whole request and read the answer, all at
+// once, from 50 loopback addresses (under the per-address cap). Counts the answers, and
+// the connections closed or refused before one came.
+struct BurstResult {
+  size_t answered = 0, lost = 0;
+};
+
+BurstResult Burst(uint16_t port, size_t count, std::chrono::seconds within) {
+  const std::string request = "GET /Vortank/ranking.php?userId=x HTTP/1.1\r\nHost: a\r\n\r\n";
+  struct One {
+    int fd = -1;
+    bool sent = false;
+    std::string got;
+  };
+  std::vector<One> all(count);
+  int ep = epoll_create1(0);
+  BurstResult result;
+  size_t open = 0;
+  for (size_t i = 0; i < count; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in from{}, to{};
+    from.sin_family = to.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(0x7f000001u + static_cast<uint32_t>(i % 50));
+    to.sin_addr.s_addr = htonl(0x7f000001u);
+    to.sin_port = htons(port);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
+      if (fd >= 0) close(fd);
+      ++result.lost;
+      continue;
+    }
+    all[i].fd = fd;
+    epoll_event ev{EPOLLOUT | EPOLLIN | EPOLLRDHUP, {.u64 = i}};
+    epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ev);
+    ++open;
+  }
+  // An answered connection stays open, kept alive as the game's client leaves it, so
+  // the service has to close idle ones to make room.
+  std::vector<int> kept;
+  auto finish = [&](One& o, bool answered) {
+    epoll_ctl(ep, EPOLL_CTL_DEL, o.fd, nullptr);
+    if (answered) {
+      kept.push_back(o.fd);
+    } else {
+      close(o.fd);
+    }
+    o.fd = -1;
+    --open;
+    ++(answered ? result.answered : result.lost);
+  };
+  auto until = Clock::now() + within;
+  std::vector<epoll_event> events(1024);
+  while (open > 0 && Clock::now() < until) {
+    int n = epoll_wait(ep, events.data(), static_cast<int>(events.size()), 100);
+    for (int k = 0; k < n; ++k) {
+      One& o = all[events[k].data.u64];
+      if (o.fd < 0) continue;
+      if (!o.sent && (events[k].events & EPOLLOUT)) {
+        int err = 0;
+        socklen_t len = sizeof err;
+        getsockopt(o.fd, SOL_SOCKET, SO_ERROR, &err, &len);
+        if (err != 0 || send(o.fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+          finish(o, false);
+          continue;
+        }
+        o.sent = true;
+        epoll_event ev{EPOLLIN | EPOLLRDHUP, {.u64 = events[k].data.u64}};
+        epoll_ctl(ep, EPOLL_CTL_MOD, o.fd, &ev);
+      }
+      if (!(events[k].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))) continue;
+      char buf[4096];
+      ssize_t got;
+      while ((got = recv(o.fd, buf, sizeof buf, 0)) > 0) o.got.append(buf, static_cast<size_t>(got));
+      auto reply = testing::ParseReply(o.got);
+      auto length = reply.head.find("Content-Length: ");
+      if (reply.status == 200 && length != std::string::npos &&
+          reply.body.size() >= std::strtoul(reply.head.c_str() + length + 16, nullptr, 10)) {
+        finish(o, true);
+      } else if (got == 0 || (got < 0 && errno != EAGAIN)) {
+        finish(o, false);
+      }
+    }
+  }
+  for (auto& o : all)
+    if (o.fd >= 0) finish(o, false);
+  for (int fd : kept) close(fd);
+  close(ep);
+  return result;
+}
+
+// VT_BURST_CONNECTIONS sets the size (10,000 by default: the test's file limit must allow
+// as many, plus the service's own cap).
+TEST(Burst, EveryCleanRequestNearTheConnectionCapIsAnswered) {
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
+  size_t count = std::min<size_t>(EnvCount("VT_BURST_CONNECTIONS", 10000), files.rlim_cur - 5000);
+  auto dir = TempDir("burst");
+  // Eight workers, so the library's cap per worker (512) is far below the whole one.
+  ServiceProcess service({"--port", "0", "--threads", "8", "--access-log", "off", "--rate-limit", "0",
+                          "--seed-if-empty", "50", "--database", (dir / "players.sqlite").string()},
+                         dir / "service.log");
+  uint16_t port = service.WaitListening();
+  ASSERT_NE(port, 0) << service.Log();
+  auto t0 = Clock::now();
+  auto result = Burst(port, count, 30s);
+  std::printf("%zu clean connections at once against the default cap of 4096: %zu answered, %zu closed or refused "
+              "unanswered, in %.1f s\n",
+              count, result.answered, result.lost, Seconds(Clock::now() - t0));
+  EXPECT_EQ(result.answered, count);
+  service.Signal(SIGTERM);
+  if (result.answered != count) std::printf("%s", service.Log().c_str());
+  EXPECT_EQ(service.Wait(), 0);
+  fs::remove_all(dir);
+}
 
 // A GET from a loopback address of our choosing; its time to the answer in `seconds`.
 testing::HttpReply GetFrom(const char* source, uint16_t port, const std::string& target, int timeoutMs, double& seconds) {
