@@ -20,64 +20,64 @@ namespace {
 constexpr size_t kMaxField = 1024;
 constexpr size_t kMaxRow = 4096;
 
+constexpr size_t kShownNotes = 20;
+
 enum class Read { Row, Bad, End, NotCsv };
 
-// Reads one CSV record; reads on over line breaks inside quotes. A quote opens a field
-// or closes it, nothing else: one inside an unquoted field, text after a closing quote,
-// a field over kMaxField or a record over kMaxRow make the row bad, and reading goes on
-// at the next line. A NUL byte means the input is not text at all.
+// Reads one CSV record; reads on over line breaks inside quotes. A quote at the start of
+// a field opens it and the next lone quote closes it; anywhere else it is a fault. One
+// inside an unquoted field, text after a closing quote, a field over kMaxField or a
+// record over kMaxRow make the record bad, but it is still read to its end by the same
+// rules, so the text of a quoted field never starts a row. A NUL byte means the input is
+// not text at all.
 Read ReadRecord(std::istream& in, std::vector<std::string>& fields, size_t& line, const char*& why) {
   fields.assign(1, "");
   bool quoted = false, closed = false, any = false;
-  size_t size = 0;
-  auto bad = [&](const char* reason) {
-    why = reason;
-    for (int c; (c = in.get()) != EOF;) {
-      if (c == '\0') return Read::NotCsv;
-      if (c == '\n') {
-        ++line;
-        break;
-      }
-    }
-    return Read::Bad;
+  const char* fault = nullptr;  // the first; nothing more is kept once there is one
+  size_t size = 0, fieldSize = 0;
+  auto spoil = [&](const char* reason) {
+    if (!fault) fault = reason;
   };
   for (int c; (c = in.get()) != EOF;) {
     any = true;
     if (c == '\0') return Read::NotCsv;
-    if (++size > kMaxRow) return bad("row longer than 4096 bytes");
+    if (++size > kMaxRow) spoil("row longer than 4096 bytes");
     if (quoted) {
       if (c == '"') {
-        if (in.peek() == '"') {
-          in.get();
-          fields.back() += '"';
-        } else {
+        if (in.peek() != '"') {
           quoted = false;
           closed = true;
+          continue;
         }
-        continue;
+        in.get();
+        ++size;
+      } else if (c == '\n') {
+        ++line;
       }
-      if (c == '\n') ++line;
     } else if (c == ',') {
-      fields.emplace_back();
+      if (!fault) fields.emplace_back();
       closed = false;
+      fieldSize = 0;
       continue;
     } else if (c == '\n') {
       ++line;
-      return Read::Row;
+      break;
     } else if (c == '\r') {
       continue;
     } else if (closed) {
-      return bad("text after a closing quote");
+      spoil("text after a closing quote");
+      continue;
     } else if (c == '"') {
-      if (!fields.back().empty()) return bad("a quote inside an unquoted field");
-      quoted = true;
+      if (fieldSize == 0) quoted = true;
+      else spoil("a quote inside an unquoted field");
       continue;
     }
-    if (fields.back().size() >= kMaxField) return bad("field longer than 1024 bytes");
-    fields.back() += static_cast<char>(c);
+    if (++fieldSize > kMaxField) spoil("field longer than 1024 bytes");
+    if (!fault) fields.back() += static_cast<char>(c);
   }
-  if (quoted) {
-    why = "a quoted field is not closed";
+  if (quoted) fault = "a quoted field is not closed";
+  if (fault) {
+    why = fault;
     return Read::Bad;
   }
   return any ? Read::Row : Read::End;
@@ -125,7 +125,12 @@ std::vector<Player> ReadPlayersCsv(std::istream& in, const std::vector<std::stri
   std::vector<Player> out;
   std::vector<std::string> f;
   std::unordered_set<std::string> seen;
-  size_t line = 1, skip = 0;
+  size_t line = 1, skip = 0, notes = 0;
+  // One line for each of the first rows skipped or repaired, then only the count: a
+  // large file of bad rows must not become a larger log.
+  auto note = [&](size_t at, std::string_view text) {
+    if (notes++ < kShownNotes) Logf("service: import line {}: {}", at, text);
+  };
   if (notCsv) *notCsv = false;
   for (bool header = true;; header = false) {
     size_t at = line;
@@ -139,7 +144,7 @@ std::vector<Player> ReadPlayersCsv(std::istream& in, const std::vector<std::stri
       break;
     }
     auto bad = [&](std::string_view reason) {
-      Logf("service: import line {}: {}, row skipped", at, reason);
+      note(at, fmt::format("{}, row skipped", reason));
       ++skip;
     };
     if (read == Read::Bad) { bad(why); continue; }
@@ -151,15 +156,17 @@ std::vector<Player> ReadPlayersCsv(std::istream& in, const std::vector<std::stri
     if (!points) { bad("bad points"); continue; }
     auto name = CleanName(f[1]);
     if (!name) { bad("empty name"); continue; }
-    if (*name != f[1]) Logf("service: import line {}: name cleaned to what an answer can carry", at);
+    if (*name != f[1]) note(at, "name cleaned to what an answer can carry");
     std::string skin = f[3];
     if (std::find(skins.begin(), skins.end(), skin) == skins.end()) {
-      Logf("service: import line {}: skin \"{}\" is not in the catalogue, \"base\" used", at, CutUtf16(skin, 32));
+      note(at, fmt::format("skin \"{}\" is not in the catalogue, \"base\" used", CutUtf16(skin, 32)));
       skin = "base";
     }
     if (!seen.insert(f[0]).second) { bad("id repeated"); continue; }
     out.push_back({f[0], *name, *points, skin});
   }
+  if (notes > kShownNotes)
+    Logf("service: import: {} rows skipped, the first {} shown; {} notes on rows in all", skip, kShownNotes, notes);
   if (skipped) *skipped = skip;
   return out;
 }

@@ -9,7 +9,9 @@
 // 15 UTF-16 units) and a skin not in the catalogue becomes "base", each with a log line.
 // The input is read as a stream with its fields capped at 1 KiB and its rows at 4 KiB;
 // a quote opens or closes a field and nothing else, so a stray one spoils only its own
-// row. A NUL byte means the input is not CSV at all, and nothing is imported.
+// row, and a row over a cap is read to its end (the quote that closes its field) and
+// skipped whole. The first 20 rows skipped or repaired get a line each, then only the
+// count. A NUL byte means the input is not CSV at all, and nothing is imported.
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
