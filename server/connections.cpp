@@ -44,6 +44,7 @@ struct Connections::Entry {
   sockaddr_storage peer{};
   socklen_t peerSize = 0;
   size_t slot = 0;
+  std::string address;  // the per-address count's key; empty when uncounted
   bool shut = false;  // under mutex_
   std::atomic<int> state{kWaiting};
   std::atomic<bool> whole{false};     // a whole request was seen waiting: never closed for room
@@ -52,10 +53,13 @@ struct Connections::Entry {
   std::atomic<uint64_t> baseline{0};  // bytes the library had read when the last answer went out
 };
 
-Connections::Connections(size_t cap, std::chrono::milliseconds requestBound)
+Connections::Connections(size_t cap, size_t perClient, const TrustedProxies* uncapped,
+                         std::chrono::milliseconds requestBound)
     : cap_(std::max<size_t>(1, cap)),
       reserve_(std::max<size_t>(1, cap_ / 16)),
       ceiling_(cap_ + std::max<size_t>(1, cap_ / 4)),
+      perClient_(perClient),
+      uncapped_(uncapped),
       bound_(requestBound),
       grace_(std::min<std::chrono::milliseconds>(std::chrono::seconds(1), requestBound / 2)) {}
 
@@ -91,9 +95,17 @@ Connections::Entry* Connections::Opened(int fd, const sockaddr* peer, socklen_t 
     e->peerSize = peerSize;
   }
   e->since = Now();
+  auto address = AddressOf(e->peerSize ? reinterpret_cast<const sockaddr*>(&e->peer) : nullptr);
+  bool counted = address && perClient_ > 0 && !(uncapped_ && uncapped_->Trusts(*address));
+  if (counted) e->address = address->Key();
   std::lock_guard lock(mutex_);
   e->slot = entries_.size();
   entries_.push_back(e);
+  if (counted && ++perAddress_[e->address] > perClient_) {
+    Shut(*e);
+    ++overClient_;
+    return e;
+  }
   size_t open = entries_.size();
   if (open + reserve_ <= cap_) return e;
   // A candidate holding a whole request is marked; one that has taken in bytes the library
@@ -125,6 +137,10 @@ void Connections::Closed(Entry* e) { e->owner->Remove(e); }
 
 void Connections::Remove(Entry* e) {
   std::lock_guard lock(mutex_);
+  if (!e->address.empty()) {
+    auto at = perAddress_.find(e->address);
+    if (at != perAddress_.end() && --at->second == 0) perAddress_.erase(at);
+  }
   Entry* last = entries_.back();
   entries_[e->slot] = last;
   last->slot = e->slot;
@@ -191,7 +207,9 @@ void Connections::Sweep() {
     Logf("service: closed {} connections whose request did not arrive whole within {} ms", timedOut_, bound_.count());
   if (evicted_) Logf("service: near the connection cap, closed {} slow or idle connections to make room", evicted_);
   if (refused_) Logf("service: at the connection cap of {}, turned {} new connections away", cap_, refused_);
-  timedOut_ = evicted_ = refused_ = 0;
+  if (overClient_)
+    Logf("service: turned away {} connections from addresses that already had {} open", overClient_, perClient_);
+  timedOut_ = evicted_ = refused_ = overClient_ = 0;
 }
 
 size_t Connections::CloseIdle() {

@@ -7,6 +7,8 @@
 //   is closed to make room, so a crowd of dripping clients cannot keep a new one out; a
 //   connection whose whole request is waiting to be read is never closed, however long
 //   the library takes to read it;
+// - at most so many connections from one address, except from a trusted proxy, whose
+//   connections carry many clients;
 // - on stop, connections waiting for their next request are closed while the requests
 //   already on their way are still answered.
 // Closing is a shutdown() of the socket: the library reads the end of the stream and
@@ -17,7 +19,11 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "server/client_address.h"
 
 namespace vt::server {
 
@@ -29,7 +35,9 @@ class Connections {
   // `cap` is the connection limit; past it less a reserve, a slow or idle connection makes
   // room for each new one. When there is none, a new connection over the cap is closed,
   // unless its whole request is in: those wait up to Ceiling().
-  Connections(size_t cap, std::chrono::milliseconds requestBound);
+  // `perClient` caps the connections from one address; `uncapped` (may be null) holds the
+  // proxies it does not apply to.
+  Connections(size_t cap, size_t perClient, const TrustedProxies* uncapped, std::chrono::milliseconds requestBound);
   ~Connections();
   Connections(const Connections&) = delete;
   Connections& operator=(const Connections&) = delete;
@@ -59,11 +67,13 @@ class Connections {
   Entry* Victim(const Entry* keep, const std::vector<Entry*>& passed);
   void Remove(Entry* e);
 
-  const size_t cap_, reserve_, ceiling_;
+  const size_t cap_, reserve_, ceiling_, perClient_;
+  const TrustedProxies* uncapped_;
   const std::chrono::milliseconds bound_, grace_;
   std::mutex mutex_;
   std::vector<Entry*> entries_;
-  uint64_t timedOut_ = 0, evicted_ = 0, refused_ = 0;
+  std::unordered_map<std::string, size_t> perAddress_;  // open connections by address key
+  uint64_t timedOut_ = 0, evicted_ = 0, refused_ = 0, overClient_ = 0;
   int64_t lastReport_ = 0;
 };
 

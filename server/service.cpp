@@ -374,7 +374,7 @@ bool Service::Start() {
     return false;
   }
   unsigned threads = options_.threads ? options_.threads : std::max(1u, std::thread::hardware_concurrency());
-  connections_ = std::make_unique<Connections>(options_.maxConnections,
+  connections_ = std::make_unique<Connections>(options_.maxConnections, options_.perClientConnections, &trusted_,
                                                std::chrono::seconds(options_.requestTimeoutSeconds));
   draining_ = false;
   daemon_ = MHD_start_daemon(
@@ -383,7 +383,6 @@ bool Service::Start() {
       MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),
       MHD_OPTION_THREAD_POOL_SIZE, threads,
       MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(connections_->Ceiling() * threads),
-      MHD_OPTION_PER_IP_CONNECTION_LIMIT, options_.perClientConnections,
       MHD_OPTION_CONNECTION_TIMEOUT, options_.timeoutSeconds,
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, options_.requestMemory,
       // Room for a whole crowd reconnecting at once: a connection dropped from a full

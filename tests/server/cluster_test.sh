@@ -2,8 +2,9 @@
 # scripts/cluster end to end, kept small: three instances on PostgreSQL behind nginx, 300
 # players. Through the balancer the game's answers and the page come back and /metrics
 # does not; a change written to the database is served by every instance within a
-# second (the figure is printed); with one instance stopped every request is still
-# answered, and the instance rejoins when started again; stop leaves nothing behind.
+# second (the figure is printed); 2,000 clients at once get no 502; with one instance
+# stopped every request is still answered, and the instance rejoins when started again;
+# stop leaves nothing behind.
 # Exits 77 (skipped) with a line when nginx or PostgreSQL cannot start here.
 #   cluster_test.sh SERVICE_BINARY
 set -uo pipefail
@@ -57,6 +58,19 @@ ms=$(( ($(date +%s%N) - start) / 1000000 ))
 echo "a set-points was served by all three instances ${ms} ms after the command started"
 # Generous for a loaded CI machine; the instances look every 200 ms.
 [ "$ms" -lt 3000 ] || fail "the change took ${ms} ms to reach every instance"
+
+# 2,000 clients at once through the balancer: every connection an instance sees comes
+# from the balancer's one address, and none of them may be turned away (nginx would
+# answer 502 for it).
+if command -v wrk >/dev/null; then
+  ulimit -n 16384 2>/dev/null || true
+  load=$(wrk -t2 -c2000 -d2s --timeout 3s -s "$ROOT/tests/server/status_count.lua" "$LB/Vortank/ranking.php?userId=x" 2>&1)
+  echo "2000 clients for 2 s through the balancer: $(echo "$load" | grep -E "requests in|^status|Socket errors" | tr '\n' ';')"
+  n502=$(echo "$load" | sed -n 's/^status 502: //p')
+  [ -z "$n502" ] || fail "$n502 answers were 502 with 2000 clients"
+else
+  echo "wrk is missing (scripts/install-deps): the 2000-client step is left out"
+fi
 
 # One instance stopped: every request is still answered; started again, it serves.
 "$ROOT/scripts/cluster" stop-instance "$dir" 2

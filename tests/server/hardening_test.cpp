@@ -584,10 +584,8 @@ TEST(Burst, EveryCleanRequestNearTheConnectionCapIsAnswered) {
   fs::remove_all(dir);
 }
 
-// A GET from a loopback address of our choosing; its time to the answer in `seconds`.
-testing::HttpReply GetFrom(const char* source, uint16_t port, const std::string& target, int timeoutMs, double& seconds) {
-  auto t0 = Clock::now();
-  testing::HttpReply reply;
+// A connection from a loopback address of our choosing; -1 when it fails.
+int ConnectFrom(const char* source, uint16_t port, int timeoutMs) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -598,7 +596,49 @@ testing::HttpReply GetFrom(const char* source, uint16_t port, const std::string&
   inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
   to.sin_port = htons(port);
   if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
-      connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+      connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0)
+    return fd;
+  close(fd);
+  return -1;
+}
+
+// Kept-alive connections from `source`, each with one request answered, held open
+// together; how many got their answer.
+size_t HeldOpenFrom(const char* source, uint16_t port, size_t count) {
+  const std::string request = "GET /healthz HTTP/1.1\r\nHost: a\r\n\r\n";
+  std::vector<int> fds;
+  size_t answered = 0;
+  for (size_t i = 0; i < count; ++i) {
+    int fd = ConnectFrom(source, port, 2000);
+    if (fd < 0) continue;
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()))
+      answered += ReadOne(fd).status == 200;
+    fds.push_back(fd);
+  }
+  for (int fd : fds) close(fd);
+  return answered;
+}
+
+TEST(PerClientCap, HoldsForAClientButNotForATrustedProxy) {
+  log::SetTerminal(false);
+  LocalService local("per-client", {.port = 0, .threads = 2, .perClientConnections = 4, .rateLimit = 0,
+                                    .trustedProxies = {"127.0.0.2"}});
+  struct Case {
+    const char* source;
+    size_t answered;
+  } cases[] = {{"127.0.0.3", 4}, {"127.0.0.2", 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(HeldOpenFrom(c.source, local.Port(), 12), c.answered);
+  }
+}
+
+// A GET from a loopback address of our choosing; its time to the answer in `seconds`.
+testing::HttpReply GetFrom(const char* source, uint16_t port, const std::string& target, int timeoutMs, double& seconds) {
+  auto t0 = Clock::now();
+  testing::HttpReply reply;
+  int fd = ConnectFrom(source, port, timeoutMs);
+  if (fd >= 0) {
     std::string raw = "GET " + target + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n";
     if (send(fd, raw.data(), raw.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(raw.size())) {
       std::string all;
@@ -606,8 +646,8 @@ testing::HttpReply GetFrom(const char* source, uint16_t port, const std::string&
       for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) all.append(buf, static_cast<size_t>(n));
       reply = testing::ParseReply(all);
     }
+    close(fd);
   }
-  close(fd);
   seconds = Seconds(Clock::now() - t0);
   return reply;
 }
