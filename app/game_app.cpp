@@ -6,7 +6,11 @@
 #include <csignal>
 #include <iostream>
 #include <thread>
+#include <unistd.h>
 
+#include <fmt/format.h>
+
+#include "app/balance/balance_report.h"
 #include "app/scenario/scenario_runner.h"
 #include "app/simulate.h"
 #include "app/scenes/scenes.h"
@@ -118,6 +122,36 @@ int RunHeadless() {
 
 }  // namespace
 
+namespace {
+
+int RunReport(const AppOptions& o) {
+  log::SetTerminal(false);
+  if (!o.dataDir.empty() || !o.serviceUrl.empty()) {
+    std::cerr << "vortank: --report plays every career on a memory profile of its own; drop --data-dir and --service\n";
+    return 1;
+  }
+  balance::ReportOptions r;
+  r.dir = o.report;
+  r.matches = o.simulate;
+  r.careers = o.careers;
+  r.bots = o.bots;
+  if (r.bots.empty() && o.tapEvery > 0) r.bots.push_back(fmt::format("tap:{}", o.tapEvery));
+  r.strategies = o.strategies;
+  r.baseline = o.baseline;
+  r.jobs = o.jobs;
+  r.seed = o.seed.value_or(1);
+  r.progress = isatty(STDERR_FILENO);
+  r.commandLine = o.commandLine;
+  std::string error;
+  if (!o.profile.empty() && !balance::ParseProfile(o.profile, r.profile, error)) {
+    std::cerr << "vortank: " << error << "\n";
+    return 1;
+  }
+  return balance::RunReport(r, std::cout);
+}
+
+}  // namespace
+
 const char* AppVersionString() { return AppVersion(); }
 
 int RunDesktop();  // desktop_main.cpp
@@ -126,6 +160,7 @@ int RunApp(const AppOptions& o) {
   InstallEngineHooks();
   RegisterScenes();
   if (!o.scenario.empty()) return RunScenario(o);
+  if (o.simulate > 0 && !o.report.empty()) return RunReport(o);
   if (o.simulate > 0) {
     log::SetTerminal(false);
     SimulateOptions so;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vt {
 
@@ -16,6 +17,12 @@ struct AppOptions {
   std::string dataDir;
   std::string serviceUrl;
   bool gles = false;  // OpenGL ES 3.0 whatever the setting says
+  // --simulate N --report DIR: the balance report (app/balance/balance_report.h).
+  std::string report;
+  int careers = 10, jobs = 0;
+  std::vector<std::string> bots, strategies;
+  std::string profile, baseline;
+  std::string commandLine;
 };
 
 int RunApp(const AppOptions& options);

@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <iostream>
+#include <string>
 
 #include "app/game_app.h"
 
@@ -24,6 +25,21 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 25));
   cli.add_flag("--soak", o.soak,
                "With --simulate: buy upgrades and skins between matches and fail when memory grows");
+  cli.add_option("--report", o.report,
+                 "With --simulate: play N matches for each bot and strategy, split over --careers careers, and "
+                 "write matches.csv, summary.csv, tuning.json and report.html into this folder");
+  cli.add_option("--careers", o.careers, "With --report: careers of each bot and strategy (default 10)")
+      ->check(CLI::PositiveNumber);
+  cli.add_option("--bot", o.bots, "With --report: aim, human or tap:SECONDS; repeat for more (default aim)");
+  cli.add_option("--strategy", o.strategies,
+                 "With --report: none, greedy (upgrades), saver (skins) or videos (every video); repeat for more");
+  cli.add_option("--profile", o.profile,
+                 "With --report: the profile every career starts from, as level=12,damage=10,... (names: level, exp, "
+                 "coins, ranking, damage, critic, life, spin, shield, money)");
+  cli.add_option("--baseline", o.baseline, "With --report: an earlier report folder drawn under every chart")
+      ->check(CLI::ExistingDirectory);
+  cli.add_option("--jobs", o.jobs, "With --report: worker processes at once (default the core count)")
+      ->check(CLI::PositiveNumber);
   cli.add_option("--seed", o.seed, "Seed of the random generator");
   cli.add_option("--data-dir", o.dataDir, "Put the config, data, cache and state folders under this folder");
   cli.add_option("--service", o.serviceUrl, "Base address of the game's web service");
@@ -31,6 +47,7 @@ int main(int argc, char** argv) {
   bool version = false;
   cli.add_flag("--version", version, "Print the version and exit");
   CLI11_PARSE(cli, argc, argv);
+  for (int i = 0; i < argc; ++i) o.commandLine += (i ? " " : "") + std::string(argv[i]);
   if (version) {
     std::cout << "vortank " << vt::AppVersionString() << "\n";
     return 0;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <unistd.h>
 #include <functional>
+#include <limits>
 #include <map>
 #include <cmath>
 #include <fmt/format.h>
@@ -25,6 +26,7 @@
 #include "menus/PanelStart.h"
 #include "menus/powerButton.h"
 #include "menus/SkinUi.h"
+#include "menus/SkinsManager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
@@ -66,6 +68,46 @@ bool BarrelOnTarget(Tank& you, Tank& enemy, float toleranceDeg) {
   return c >= std::cos(glm::radians(toleranceDeg));
 }
 
+// The signed angle in degrees from the barrel to the opponent, about the up axis.
+bool AimOffset(Tank& you, Tank& enemy, float& degrees) {
+  GameObject* muzzle = you.shotPoint.get();
+  if (!muzzle) return false;
+  glm::vec3 to = enemy.gameObject().position() - muzzle->position();
+  glm::vec3 fwd = muzzle->forward();
+  if (glm::length(glm::vec2(to.x, to.z)) < 1e-4f || glm::length(glm::vec2(fwd.x, fwd.z)) < 1e-4f) return false;
+  const float cross = fwd.z * to.x - fwd.x * to.z;
+  degrees = glm::degrees(std::atan2(cross, fwd.x * to.x + fwd.z * to.z));
+  return true;
+}
+
+// The human-like bot's own draws (splitmix64), apart from the game's generator.
+class HumanHand {
+ public:
+  explicit HumanHand(const SimulateOptions& o) : o_(o), state_(o.seed * 0x9E3779B97F4A7C15ull + 0x1234567ull) { Draw(); }
+  double error = 0, reaction = 0;
+  double tapAt = -1;  // when the seen shot is tapped; -1 while looking
+  bool seen = false;  // lastOffset and lastAhead hold the previous frame's
+  double lastOffset = 0, lastAhead = 0;
+
+  void Draw() {
+    error = Normal() * o_.aimErrorDegrees;
+    reaction = std::max(0.1, o_.reactionSeconds + Normal() * o_.reactionSpread);
+  }
+
+ private:
+  double Uniform() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
+  }
+  double Normal() {
+    const double u = std::max(Uniform(), 1e-12), v = Uniform();
+    return std::sqrt(-2 * std::log(u)) * std::cos(6.283185307179586 * v);
+  }
+  const SimulateOptions& o_;
+  uint64_t state_;
+};
 
 // The buttons that call `operation` on `target`, looked up again only once the scene's
 // components have changed (a panel made or destroyed), not on every frame the bot waits.
@@ -187,11 +229,36 @@ void PlayDuel(GameManager& gm, const SimulateOptions& o, DuelSummary& d) {
   watch.halfFloor = {tuning.arenaWidth / 2, tuning.arenaDepth / 2};
   const Handle<ArenaWatch> watching(watch);
   double nextTap = 0;
+  HumanHand hand(o);
   const int64_t frameCap = static_cast<int64_t>(kFrameCapSeconds * 60);
   for (int64_t f = 0; f < frameCap && !gm.IsSomeoneDead() && watching && watching->escape.empty(); ++f) {
-    const bool tap = o.tapEverySeconds > 0
-                         ? startedAt >= 0 && e.time().time + 1e-9 >= nextTap
-                         : you.IsAlive() && you.CanShot() && BarrelOnTarget(you, enemy, o.aimToleranceDegrees);
+    bool tap = false;
+    if (o.human) {
+      // A player who has learnt the spin taps ahead of the barrel reaching the aim point by
+      // the reaction time they expect; the drawn reaction's difference from it is how late
+      // (or early) the tap lands, and the aim point itself is off by the drawn error.
+      float off = 0;
+      const double lead = o.anticipationSeconds - hand.reaction;  // > 0: the tap lands early
+      if (hand.tapAt < 0 && AimOffset(you, enemy, off)) {
+        const double rate = hand.seen ? (off - hand.lastOffset) * 60 : 0;  // degrees a second
+        const double ahead = off + rate * std::max(0.0, lead) - hand.error;
+        const bool crossed = hand.seen && std::abs(off - hand.lastOffset) < 90 &&
+                             (std::abs(ahead) <= 1 || (ahead > 0) != (hand.lastAhead > 0));
+        hand.seen = true;
+        hand.lastOffset = off;
+        hand.lastAhead = ahead;
+        if (crossed && you.IsAlive() && you.CanShot()) hand.tapAt = e.time().time + std::max(0.0, -lead);
+      }
+      if (hand.tapAt >= 0 && e.time().time + 1e-9 >= hand.tapAt) {
+        hand.seen = false;
+        tap = true;
+        hand.tapAt = -1;
+        hand.Draw();
+      }
+    } else {
+      tap = o.tapEverySeconds > 0 ? startedAt >= 0 && e.time().time + 1e-9 >= nextTap
+                                  : you.IsAlive() && you.CanShot() && BarrelOnTarget(you, enemy, o.aimToleranceDegrees);
+    }
     if (tap) {
       const glm::vec2 centre = ScreenSize() * 0.5f;
       TheInput().QueuePointerDown(centre);
@@ -207,6 +274,9 @@ void PlayDuel(GameManager& gm, const SimulateOptions& o, DuelSummary& d) {
       if (!seen.insert(SlotKey(obj.id())).second) break;
       if (obj.name == "sparkles") {
         if (!over) ++liveTankContacts;
+        const glm::vec3 p = obj.position();
+        const bool onEnemy = glm::length(p - enemy.gameObject().position()) < glm::length(p - you.gameObject().position());
+        (onEnemy ? d.hitsPlayer : d.hitsEnemy)++;
       } else if (obj.name == "bullet" || obj.name == "bulletCritic") {
         const glm::vec3 p = obj.position();
         const bool byYou = glm::length(p - you.shotPoint->position()) < glm::length(p - enemy.shotPoint->position());
@@ -229,6 +299,9 @@ void PlayDuel(GameManager& gm, const SimulateOptions& o, DuelSummary& d) {
   d.damageDealt = gm.GetDamageToOtherTank();
   if (you.lifeBar) d.damageTaken = you.lifeBar->GetMaxLife() - you.lifeBar->GetCurrentLife();
   d.shieldAbsorbed = std::max(0, liveTankContacts - lifeHits);
+  const int drawn[5] = {enemy.GetHabilityDamageLvl(), enemy.GetHabilityCriticLvl(), enemy.GetHabilityLifeLvl(),
+                        enemy.GetHabilitySpinLvl(), enemy.GetHabilityShieldLvl()};
+  std::copy(std::begin(drawn), std::end(drawn), d.enemyLevels);
 }
 
 // A label's number: "+42 EXP." reads 42, "-17" reads -17; anything else 0.
@@ -342,6 +415,55 @@ void BuySkin(MatchSummary& m) {
   if (!PressWhenShown(shop, "Close", 1)) m.violation = "the shop's close button never showed";
 }
 
+// The price of the cheapest skin of the catalogue not owned yet; INT_MAX when none is left.
+int CheapestLockedSkin() {
+  int cheapest = std::numeric_limits<int>::max();
+  if (SkinsManager* catalogue = SkinsManager::instance.get())
+    for (const Skin& skin : catalogue->GetAllSkins())
+      if (skin.price > 0 && Prefs().GetInt(skin.id) != 1) cheapest = std::min(cheapest, skin.price);
+  return cheapest;
+}
+
+// Presses every upgrade in its free-video look and waits for the video's level.
+void TakeUpgradeVideos(MatchSummary& m) {
+  PanelStart* start = PanelStart::instance.get();
+  if (!start) return;
+  for (auto& h : start->powers) {
+    powerButton* b = h.get();
+    if (!b || !b->pricePanelFreeVideo || !b->pricePanelFreeVideo->activeInHierarchy()) continue;
+    Button* press = PressableButton(b, "Compra");
+    if (!press) continue;
+    const std::string& key = HabilityKey(b->typePower);
+    const int level = Prefs().GetInt(key), money = Money();
+    press->Click();
+    if (!RunUntil([&] { return Prefs().GetInt(key) != level; }, 3)) continue;  // the video did not pay
+    if (Prefs().GetInt(key) != level + 1 || Money() != money) {
+      m.violation = fmt::format("the {} upgrade video took level {} to {} and coins {} to {}", key, level,
+                                Prefs().GetInt(key), money, Money());
+      return;
+    }
+    ++m.videosTaken;
+    RunFor(0.15);
+  }
+}
+
+// Stops the end panel's arrow wherever it stands and watches the multiplier video, then
+// waits for Continue to show again.
+void TakeMultiplierVideo(PanelEnd& end, MatchSummary& m) {
+  Button* stop = PressableButton(&end, "ClickStopVideoBonus");
+  if (!stop) return;
+  const int64_t money = Money();
+  stop->Click();
+  m.multiplier = end.multiplierBonus;
+  RunFor(0.1);
+  if (!RunUntil([&] { return PressableButton(&end, "Continue") != nullptr; }, 5)) {
+    m.failure = "the end panel's Continue after the multiplier video";
+    return;
+  }
+  m.videoCoins = Money() - money;
+  ++m.videosTaken;
+}
+
 // The resident set of this process in KiB.
 long ResidentKb() {
   std::ifstream statm("/proc/self/statm");
@@ -403,8 +525,14 @@ MatchSummary SimulateMatch(const SimulateOptions& o, int index) {
     // Shop days come first, or the upgrades would always take the coins a skin needs.
     if (o.shopEvery > 0 && index % o.shopEvery == o.shopEvery - 1) BuySkin(m);
     if (m.violation.empty()) BuyUpgrades(m);
-    if (!m.violation.empty()) return m;
+  } else if (o.buying == Buying::Greedy) {
+    BuyUpgrades(m);
+  } else if (o.buying == Buying::Saver) {
+    if (CheapestLockedSkin() <= Money()) BuySkin(m);
+  } else if (o.buying == Buying::Videos) {
+    TakeUpgradeVideos(m);
   }
+  if (!m.violation.empty()) return m;
   if (!PressWhenShown(StartPanel, "Play", 5)) {
     m.failure = "the start panel's Play button";
     return m;
@@ -439,6 +567,8 @@ MatchSummary SimulateMatch(const SimulateOptions& o, int index) {
   m.tally.win = LabelNumber(end->win);
   m.tally.moneyBonus = LabelNumber(end->moneyBonus);
   m.tally.coins = LabelNumber(end->total);
+  if (o.buying == Buying::Videos) TakeMultiplierVideo(*end, m);
+  if (!m.failure.empty()) return m;
   const Handle<GameManager> scene = GameManager::instance;
   PressableButton(end, "Continue")->Click();
   if (!AwaitReload(scene, 2) || !PanelStart::instance || !PanelStart::instance->gameObject().activeInHierarchy()) {
@@ -502,7 +632,7 @@ void InstallHeadlessServices(const SimulateOptions& o) {
   if (!o.keepStore) SetPrefs(MakeMemoryStore());
 }
 
-int RunSimulate(const SimulateOptions& o, std::ostream& out) {
+void StartRun(const SimulateOptions& o) {
   InstallHeadlessServices(o);
   if (o.abilityLevel != 0 || o.playerLevel != 1 || o.lifeLevel >= 0) {
     PrefStore& p = Prefs();
@@ -515,8 +645,18 @@ int RunSimulate(const SimulateOptions& o, std::ostream& out) {
       p.SetInt(*k, o.abilityLevel);
     if (o.lifeLevel >= 0) p.SetInt(ProfileKeys::PP_HABILITY_LIFE, o.lifeLevel);
   }
+  if (!o.profile.empty()) {
+    // Over a whole first-run profile, so every key the profile does not name has its default.
+    LoadGameScene();
+    Engine::Get().UnloadScene();
+    for (const auto& [key, value] : o.profile) Prefs().SetInt(key, value);
+  }
   Rng().Seed(o.seed);
   LoadGameScene();
+}
+
+int RunSimulate(const SimulateOptions& o, std::ostream& out) {
+  StartRun(o);
 
   PrefStore& p = Prefs();
   Expected want;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vt {
 
@@ -21,6 +23,8 @@ struct DuelSummary {
   int shotsPlayer = 0, shotsEnemy = 0;
   int criticalsPlayer = 0, criticalsEnemy = 0;
   int shieldAbsorbed = 0;      // hits on a live tank that its shield took
+  int hitsPlayer = 0, hitsEnemy = 0;  // bullets that struck the other tank (its shield too)
+  int enemyLevels[5] = {};     // the opponent's drawn damage, critic, life, spin and shield
   double wallMs = 0;           // wall time of the duel's frames, from Play to the first death
   double gameSeconds = 0;      // game time of those frames (the matchmaking and countdown too)
   int64_t physicsSteps = 0;    // physics steps among them
@@ -46,6 +50,17 @@ struct MatchSummary {
   std::string skinBought;    // the last skin bought (and worn) before this match's Play
   std::string failure;       // what the loop waited for in vain
   std::string violation;     // a purchase that broke the profile's rules
+  int videosTaken = 0;       // upgrade and multiplier videos watched (not the gift's)
+  int multiplier = 0;        // the end panel's arrow when its video was taken, else 0
+  int64_t videoCoins = 0;    // what the multiplier video paid
+};
+
+// What the bot does with its coins and the videos on offer between matches.
+enum class Buying {
+  None,    // plays on
+  Greedy,  // buys the cheapest upgrade it can afford until none is left
+  Saver,   // buys the cheapest locked skin once it can afford one, never an upgrade
+  Videos,  // takes every video: the end panel's multiplier and the free upgrades
 };
 
 struct SimulateOptions {
@@ -55,6 +70,17 @@ struct SimulateOptions {
   // Above 0: the bot taps every this many seconds from the start of the duel, wherever the
   // barrel points, as a player hammering the screen does.
   double tapEverySeconds = 0;
+  // A human-like bot: it aims at a point off the opponent by an error drawn per shot
+  // (normal, this many degrees of spread) and taps ahead of the barrel reaching it by
+  // `anticipationSeconds`, less a reaction time drawn per shot (normal, mean and spread in
+  // seconds, at least 0.1 s): a slow reaction lands late. Its draws come from its own
+  // generator, seeded from `seed`, so the game's draws stay the game's.
+  bool human = false;
+  double reactionSeconds = 0.25, reactionSpread = 0.08, anticipationSeconds = 0.25;
+  double aimErrorDegrees = 8;
+  Buying buying = Buying::None;
+  // Store keys set before the first match (a fixed profile), after the level options.
+  std::vector<std::pair<std::string, int>> profile;
   // The profile both duellists grow from: every ability at this level, and the player level.
   int abilityLevel = 0;
   int lifeLevel = -1;  // the life ability on its own; -1: as abilityLevel
@@ -83,6 +109,10 @@ DuelSummary SimulateDuel(const SimulateOptions& o);
 // (redeeming a gift the scene opened with, and one the next start screen opens with). The headless services must be installed.
 // `index` counts the matches of the run from 0 (the soak shops on some of them).
 MatchSummary SimulateMatch(const SimulateOptions& o, int index = 0);
+
+// Installs the headless services, sets the profile `o` asks for, seeds the generator and
+// loads the game scene: where the first match of a run starts.
+void StartRun(const SimulateOptions& o);
 
 // Installs the headless services (InstallHeadlessServices), seeds the generator, plays the
 // matches round the loop and prints one line per match, a total line and the profile,

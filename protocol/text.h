@@ -48,4 +48,8 @@ std::optional<std::string> CleanName(std::string_view raw);
 // at most 64 bytes without whitespace, controls or separators.
 bool IsAnswerToken(std::string_view s);
 
+// Text safe inside an HTML element or a quoted attribute: the service's pages and the
+// game's balance report.
+std::string HtmlEscape(std::string_view text);
+
 }  // namespace vt

@@ -3,10 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/text.h"
+
 namespace vt::server {
 
-// Text safe inside an HTML element or a quoted attribute.
-std::string HtmlEscape(std::string_view text);
+using ::vt::HtmlEscape;
 // A JSON string literal, quotes included; '<', '>' and '&' escaped too, so the text is
 // also safe wherever a page might embed it.
 std::string JsonString(std::string_view text);
