@@ -35,6 +35,7 @@ SkinUi& Cell(Scene& s, GameObject& page, int index) {
   auto& button = cell.Add<Button>();
   button.size = kCellSize;
   button.Bind(skinUi, "Click");
+  button.inSwipeView = true;
 
   ui::Panel(s, cell, "cellFace", {0, 0}, kCellSize - glm::vec2(22, 22), Color::FromBytes(232, 240, 254));
   GameObject& picture = ui::Panel(s, cell, "skinImage", {0, 12}, {250, 250}, Color{1, 1, 1, 1}, "skins/base");

@@ -127,6 +127,8 @@ void Collect(GameObject& o, glm::vec2 point, Component*& top) {
 // The press being held, while the button it began on stays pressable; or the press that
 // began on a shown button switched off, which may ask it to answer.
 Handle<Button> gPressed, gRefused;
+glm::vec2 gPressStart{0};
+float gTravel = 0;  // furthest the held press has gone from where it began, canvas units
 
 // Shown, switched on and big enough to be seen: a button still growing in from zero scale
 // is not there yet for a finger.
@@ -139,6 +141,15 @@ bool Shown(const Button& b) {
 
 bool Pressable(const Button& b) { return b.interactable && Shown(b); }
 
+bool Settled(const Button& b, double now) { return b.shownSince >= 0 && now - b.shownSince >= kSettleSeconds - 1e-6; }
+
+void TrackShown(Scene& scene, double now) {
+  for (Button* b : scene.All<Button>()) {
+    if (!Shown(*b)) b->shownSince = -1;
+    else if (b->shownSince < 0 || b->shownSince > now) b->shownSince = now;  // later: the clock was reset
+  }
+}
+
 }  // namespace
 
 Button* ButtonAt(Scene& scene, glm::vec2 point) {
@@ -148,22 +159,30 @@ Button* ButtonAt(Scene& scene, glm::vec2 point) {
 
 void DispatchUiPointer(Scene& scene, glm::vec2 screen) {
   Input& in = TheInput();
+  const double now = Engine::Get().time().time;
+  TrackShown(scene, now);
   const glm::vec2 point = ScreenToCanvas(in.PointerPosition(), screen);
   if (in.PointerDown()) {
     Button* b = TopButton(scene, point);
+    if (b && !Settled(*b, now)) b = nullptr;  // it has only just appeared: the tap meant what was there before
     gPressed = Handle<Button>(b && Pressable(*b) ? b : nullptr);
     gRefused = Handle<Button>(b && !b->interactable && !b->refusedOperation.empty() && Shown(*b) ? b : nullptr);
+    gPressStart = point;
+    gTravel = 0;
   } else if (Button* held = gPressed.get(); held && !Pressable(*held)) {
     gPressed.reset();  // hidden or switched off under the finger: that press is spent
   }
+  if (in.PointerDown() || in.PointerHeld() || in.PointerUp())
+    gTravel = std::max(gTravel, glm::length(point - gPressStart));
   if (in.PointerUp()) {
     Button* b = gPressed.get();
     Button* r = gRefused.get();
     gPressed.reset();
     gRefused.reset();
     Button* under = TopButton(scene, point);
-    if (b && under == b && b->interactable) b->Click();
-    else if (r && under == r && !r->interactable && Shown(*r)) r->Refuse();
+    const auto dragged = [](const Button* x) { return x && x->inSwipeView && gTravel > kTapSlop; };
+    if (b && under == b && b->interactable && !dragged(b)) b->Click();
+    else if (r && under == r && !r->interactable && Shown(*r) && !dragged(r)) r->Refuse();
   }
 }
 

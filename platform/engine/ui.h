@@ -123,7 +123,19 @@ class Button : public Component {
   // Game time of the last press, for the renderer's press animation (which never touches
   // the object's own scale, so game tweens on the button keep their values).
   double pressedAt = -1;
+  // Set on buttons inside a view that also swipes: a press that travelled further than a
+  // tap's slop was a drag and clicks nothing.
+  bool inSwipeView = false;
+  // Game time since which the button has been shown without a break (-1 while it is not),
+  // kept by the pointer dispatch.
+  double shownSince = -1;
 };
+
+// A button ignores presses that begin in its first `kSettleSeconds` on screen (a finger
+// tapping fast meant the screen before), and a button in a swiping view ignores a press
+// that travelled more than `kTapSlop` canvas units.
+constexpr double kSettleSeconds = 0.35;
+constexpr float kTapSlop = 0.02f * kCanvasWidth;
 
 // A label's width kept within the panel (an Image) it is placed on, so a longer text
 // shrinks instead of running past the panel's edges; a label set above or below its
@@ -136,9 +148,10 @@ glm::vec2 CanvasToScreen(glm::vec2 canvas, glm::vec2 screen);
 float CanvasScale(glm::vec2 screen);  // pixels per canvas unit
 
 // The UI's pointer handling, called once per frame after input: a press that began on a
-// shown, pressable button and is released over it clicks it. A press that began anywhere
-// else (before the button was shown, or beside it and slid on) never does, nor does one
-// whose button was hidden or switched off while it was held.
+// shown, pressable button that has settled on screen and is released over it clicks it. A
+// press that began anywhere else (before the button was shown or had settled, or beside it
+// and slid on) never does, nor does one whose button was hidden or switched off while it
+// was held, nor a drag in a swiping view.
 void DispatchUiPointer(Scene& scene, glm::vec2 screenSize);
 // The topmost interactable, active button under a canvas point, or null.
 Button* ButtonAt(Scene& scene, glm::vec2 canvasPoint);

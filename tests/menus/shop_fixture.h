@@ -4,6 +4,8 @@
 // client and the engine's pointer dispatch.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/scenario/headless_services.h"
 #include "app/scenes/panels.h"
 #include "core/CanvasController.h"
@@ -88,6 +90,8 @@ class ShopScene : public ::testing::Test {
   static void Frames(int n) {
     for (int i = 0; i < n; ++i) Engine::Get().Frame();
   }
+  // Until the buttons that just appeared take presses.
+  static void Settle() { Frames(static_cast<int>(std::lround(kSettleSeconds * 60))); }
   static int Cues(const std::string& cue) {
     int n = 0;
     for (auto& c : TheRecorder().cues) n += c.cue == cue;

@@ -102,6 +102,7 @@ TEST_F(ShopTest, TapOnACellBuysItAndOnlyThatCellIsRedrawn) {
   Prefs().SetInt("money", 5000);
   Start();
   Open();
+  Settle();
   SkinUi& sky = *Cells()[1];
   const glm::vec2 screen = CanvasToScreen(glm::vec2(sky.gameObject().localToWorld()[3]), ScreenSize());
   Prefs().SetInt("coal", 1);  // owned behind the shop's back: its cell is not redrawn yet

@@ -1,8 +1,9 @@
-// The press rule of buttons: only a press that began on a shown, pressable button and
-// ends on it clicks; a finger that was already down, slid on, or outlived the button's
-// moment on screen never does.
+// The press rule of buttons: only a press that began on a shown, pressable button that has
+// settled on screen and ends on it clicks; a finger that was already down, slid on, came
+// too soon, dragged in a swiping view, or outlived the button's moment on screen never does.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "platform/engine/engine.h"
@@ -26,12 +27,20 @@ class Counter : public Component {
 Button* gButton = nullptr;
 Counter* gCounter = nullptr;
 
+void Frames(int n) {
+  for (int i = 0; i < n; ++i) Engine::Get().Frame();
+}
+
 TEST(ButtonPress, OnlyAPressBegunOnTheShownButtonClicksIt) {
   Engine& e = Engine::Get();
   const auto dispatch = e.uiDispatch;
   e.uiDispatch = [] { DispatchUiPointer(*Engine::Get().scene(), ScreenSize()); };
   SetScreenSize({1080, 1920});
   const glm::vec2 on{540, 960}, beside{540, 400};
+  const glm::vec2 pastSlop = on + glm::vec2(kTapSlop + 2, 0), withinSlop = on + glm::vec2(kTapSlop - 2, 0);
+  // 21 frames of 1/60 s; a press queued in the step after Frames(n) lands n + 2 frames
+  // after the one that first showed the button.
+  const int settleFrames = static_cast<int>(std::lround(kSettleSeconds * 60));
   auto down = [](glm::vec2 p) { TheInput().QueuePointerDown(p); };
   auto up = [](glm::vec2 p) { TheInput().QueuePointerUp(p); };
   auto move = [](glm::vec2 p) { TheInput().QueuePointerMove(p); };
@@ -69,6 +78,25 @@ TEST(ButtonPress, OnlyAPressBegunOnTheShownButtonClicksIt) {
        {[&] { down(on); }, [&] { up(on); }}, 0, 0},
       {"a slide onto a switched-off button is not refused", refusing,
        {[&] { down(beside); }, [&] { move(on); }, [&] { up(on); }}, 0, 0},
+      {"a tap the frame after the button appeared", [&] { show(false); },
+       {[&] { show(true); }, [&] { down(on); }, [&] { up(on); }}, 0},
+      {"a tap just short of the button's first 0.35 s", [&] { show(false); },
+       {[&] { show(true); }, [&] { Frames(settleFrames - 3); }, [&] { down(on); }, [&] { up(on); }}, 0},
+      {"a tap once the button has been shown 0.35 s", [&] { show(false); },
+       {[&] { show(true); }, [&] { Frames(settleFrames - 2); }, [&] { down(on); }, [&] { up(on); }}, 1},
+      {"a too early tap on a switched-off button is not refused", [&] {
+         refusing();
+         show(false);
+       },
+       {[&] { show(true); }, [&] { down(on); }, [&] { up(on); }}, 0, 0},
+      {"hidden and shown again starts its 0.35 s over", {},
+       {[&] { show(false); }, [&] { show(true); }, [&] { down(on); }, [&] { up(on); }}, 0},
+      {"a drag past the slop in a swiping view", [] { gButton->inSwipeView = true; },
+       {[&] { down(on); }, [&] { move(pastSlop); }, [&] { move(on); }, [&] { up(on); }}, 0},
+      {"a wobble within the slop in a swiping view", [] { gButton->inSwipeView = true; },
+       {[&] { down(on); }, [&] { move(withinSlop); }, [&] { up(on); }}, 1},
+      {"a drag past the slop elsewhere still clicks", {},
+       {[&] { down(on); }, [&] { move(pastSlop); }, [&] { up(on); }}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -82,6 +110,7 @@ TEST(ButtonPress, OnlyAPressBegunOnTheShownButtonClicksIt) {
       gCounter = &s.Create("target").Add<Counter>();
       gButton->Bind(*gCounter, "Hit");
     });
+    Frames(settleFrames);  // the button has been on screen long enough to be pressed
     if (c.before) c.before();
     e.Frame();
     for (const auto& step : c.frames) {
