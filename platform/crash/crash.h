@@ -4,6 +4,11 @@
 // folder, keeps the newest 10 of those files, writes a last line to the log and flushes
 // it, and then lets the signal end the process, so the exit status names the signal.
 //
+// The crash may come inside the allocator or with a lock held, so the handler itself only
+// writes from fixed buffers; the symbols and the log line are done in forked children that
+// are killed after a second and a half (the frames are then written as object and offset),
+// and an alarm ends a handler that stalls all the same.
+//
 // A signal that something else already handles (a sanitizer's report) is left to it.
 #include <string>
 

@@ -1,10 +1,18 @@
-// crash_child STATE_DIR KIND: starts its log and crash handling the way the game does,
-// writes a line, and dies of KIND (segv, abort, bus, fpe, ill).
+// crash_child STATE_DIR KIND [SEED]: starts its log and crash handling the way the game
+// does, writes a line, and dies of KIND (segv, abort, bus, fpe, ill), or, for "alloc",
+// of SIGSEGV or SIGBUS (by SEED) sent at a moment drawn from SEED to a thread that does
+// nothing but allocate and free.
+#include <pthread.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
+#include <thread>
 
 #include "platform/crash/crash.h"
 #include "platform/engine/log.h"
@@ -24,7 +32,29 @@ __attribute__((noinline, no_sanitize("undefined"))) int DivideByZero(int zero) {
   return 7 / divisor;
 }
 
-__attribute__((noinline)) void Crash(const std::string& kind) {
+// Sizes past the per-thread cache and below the mapping threshold, freed out of order, so
+// the thread spends most of its time inside the allocator holding its arena's lock.
+[[noreturn]] void Churn(uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  void* held[64] = {};
+  for (;;) {
+    void*& slot = held[rng() % 64];
+    std::free(slot);
+    slot = std::malloc(2000 + rng() % 60000);
+    if (slot) *static_cast<volatile char*>(slot) = 1;
+  }
+}
+
+[[noreturn]] void CrashInsideTheAllocator(uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::thread churn(Churn, rng());
+  std::this_thread::sleep_for(std::chrono::microseconds(2000 + rng() % 30000));
+  pthread_kill(churn.native_handle(), seed % 2 ? SIGBUS : SIGSEGV);
+  for (;;) pause();
+}
+
+__attribute__((noinline)) void Crash(const std::string& kind, uint64_t seed) {
+  if (kind == "alloc") CrashInsideTheAllocator(seed);
   if (kind == "segv") WriteThroughBadPointer();
   if (kind == "abort") std::abort();
   if (kind == "bus") std::raise(SIGBUS);
@@ -35,12 +65,12 @@ __attribute__((noinline)) void Crash(const std::string& kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc != 3 && argc != 4) return 2;
   const std::string state = argv[1];
   vt::log::OpenFile(state + "/vortank.log");
   vt::Logf("Vortank {} starting; the log is {}/vortank.log", vt::AppVersion(), state);
   vt::crash::Install(state, vt::AppVersion());
   vt::Log("child: the last line before the crash");
-  Crash(argv[2]);
+  Crash(argv[2], argc == 4 ? std::stoull(argv[3]) : 0);
   return 3;  // the kind was not one of the five
 }

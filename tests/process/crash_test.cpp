@@ -3,6 +3,8 @@
 // flushed up to the crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 
@@ -83,6 +85,67 @@ TEST_F(CrashTest, EachSignalLeavesATraceWithFileAndLineAndTheFlushedLog) {
     EXPECT_NE(log.find("child: the last line before the crash"), std::string::npos) << log;
     EXPECT_NE(log.find(std::string("crash: ") + c.name), std::string::npos) << log;
   }
+}
+
+// A signal taken at a random moment of a thread that only allocates and frees, most often
+// while it holds its arena's lock: the handler must not wait for that lock. Each child
+// ends of its signal, with its trace file and the log's last line. VT_ALLOC_CRASHES sets
+// how many (bench/reliability/allocator-crashes runs 200); they crash 24 side by side.
+TEST_F(CrashTest, ACrashInsideTheAllocatorStillEndsWithItsTraceFile) {
+  const char* asked = std::getenv("VT_ALLOC_CRASHES");
+  const int crashes = asked ? std::atoi(asked) : 24;
+  using clock = std::chrono::steady_clock;
+  double slowest = 0;
+  int hung = 0;
+  for (int first = 0; first < crashes; first += 24) {
+    const int n = std::min(24, crashes - first);
+    std::vector<Child> children(n);
+    std::vector<std::optional<int>> status(n);
+    std::vector<double> took(n);
+    const auto started = clock::now();
+    for (int k = 0; k < n; ++k) {
+      const fs::path state = dir_ / ("alloc" + std::to_string(first + k));
+      fs::create_directories(state);
+      ASSERT_TRUE(children[k].Start({VT_CRASH_CHILD, state.string(), "alloc", std::to_string(first + k)},
+                                    {{"ASAN_OPTIONS", kSanitizersOff}}, (state / "terminal.txt").string()));
+    }
+    // One bound for them all, as they crash side by side; each one's end is noted as it comes.
+    for (int left = n; left > 0 && clock::now() < started + std::chrono::seconds(20);) {
+      for (int k = 0; k < n; ++k) {
+        int st = 0;
+        if (!status[k] && waitpid(children[k].pid, &st, WNOHANG) == children[k].pid) {
+          status[k] = st;
+          took[k] = std::chrono::duration<double>(clock::now() - started).count();
+          --left;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (int k = 0; k < n; ++k) {
+      const int i = first + k;
+      SCOPED_TRACE("crash " + std::to_string(i));
+      if (!status[k]) {
+        ++hung;
+        ADD_FAILURE() << "the handler hung";
+        kill(children[k].pid, SIGKILL);
+        waitpid(children[k].pid, nullptr, 0);
+        continue;
+      }
+      slowest = std::max(slowest, took[k]);
+      const fs::path state = dir_ / ("alloc" + std::to_string(i));
+      const bool bus = i % 2 == 1;
+      EXPECT_TRUE(WIFSIGNALED(*status[k]) && WTERMSIG(*status[k]) == (bus ? SIGBUS : SIGSEGV))
+          << "wait status " << *status[k];
+      const auto traces = Traces(state);
+      ASSERT_EQ(traces.size(), 1u) << children[k].Output();
+      const std::string trace = Child::ReadFile(traces[0].string());
+      EXPECT_NE(trace.find(bus ? "crashed: SIGBUS" : "crashed: SIGSEGV"), std::string::npos) << trace;
+      EXPECT_NE(trace.find("\n#0 "), std::string::npos) << "at least the frames: " << trace;
+      const std::string log = Child::ReadFile((state / "vortank.log").string());
+      EXPECT_NE(log.find(bus ? "crash: SIGBUS" : "crash: SIGSEGV"), std::string::npos) << log;
+    }
+  }
+  std::printf("allocator crashes: %d, hung %d, slowest exit %.2f s\n", crashes, hung, slowest);
 }
 
 TEST_F(CrashTest, OnlyTheNewestTenTracesAreKept) {
