@@ -37,8 +37,22 @@ void PanelRanking::Activate() {
     if (PlayerRanking* r = row.get()) r->SetValues("-", "-", ProfileKeys::BASE_SKIN);
   if (Text* t = youPosition.get()) t->text = kNoPosition;
   SetLocalRow();
-  if (GameObject* l = loading.get()) l->SetActive(true);
+  Ask();
+}
+
+void PanelRanking::Ask() {
+  ShowFailed(false);
   StartRoutine(rutineGetRanking());
+}
+
+void PanelRanking::Retry() {
+  if (GameObject* l = loading.get(); l && l->activeInHierarchy()) return;  // one request at a time
+  Ask();
+}
+
+void PanelRanking::ShowFailed(bool on) {
+  if (GameObject* l = loading.get()) l->SetActive(!on);
+  if (GameObject* f = failed.get()) f->SetActive(on);
 }
 
 void PanelRanking::Close() {
@@ -49,10 +63,17 @@ void PanelRanking::Close() {
 Routine PanelRanking::rutineGetRanking() {
   const std::string userId = Prefs().GetString(ProfileKeys::PP_USER_ID);
   auto request = Http().Get(RankingRequestUrl(userId), HttpOptions{.maxBody = kMaxBody});
-  co_await Await(request);
+  const double giveUpAt = Now() + kGiveUpSeconds;
+  co_await WaitUntil([&] { return request->done() || Now() >= giveUpAt; });
+  if (!request->done()) {
+    Logf("ranking: no answer in {} s; the panel offers to retry", kGiveUpSeconds);
+    ShowFailed(true);
+    co_return;
+  }
   const HttpResult& r = request->result();
   if (r.connectionError) {
     Logf("ranking: the request failed ({}); the panel keeps its placeholders", ShortForLog(r.error));
+    ShowFailed(true);
     co_return;
   }
   const RankingAnswer answer = ParseRankingAnswer(r.body, playersRanking.size());
@@ -70,6 +91,7 @@ Routine PanelRanking::rutineGetRanking() {
   } else {
     Logf("ranking: the answer (HTTP {}, {} bytes) has no \"-\"; the panel keeps its placeholders", r.status,
          r.body.size());
+    ShowFailed(true);
   }
   Prefs().SetInt(ProfileKeys::PP_REGISTERED, 1);
 }
@@ -81,9 +103,10 @@ void PanelRanking::OnFrame() {
 
 void PanelRanking::Describe(Fields& f) {
   f("playersRanking", playersRanking)("youPosition", youPosition)("youPlayerRanking", youPlayerRanking);
-  f("loading", loading);
+  f("loading", loading)("failed", failed);
   f.Op("Activate", [this] { Activate(); });
   f.Op("Close", [this] { Close(); });
+  f.Op("Retry", [this] { Retry(); });
 }
 
 }  // namespace vt

@@ -49,6 +49,16 @@ GameObject& Spinner(Scene& s, GameObject& parent, glm::vec2 pos) {
   return spin;
 }
 
+// Where the spinner was: the line that the ranking could not be reached, and a retry.
+GameObject& Failed(Scene& s, GameObject& parent, glm::vec2 pos, PanelRanking& panel) {
+  GameObject& box = ui::Panel(s, parent, "rankingFailed", pos, {820, 400}, look::kGlass);
+  GameObject& line = ui::Label(s, box, "rankingFailedText", Tr("ranking.unreachable"), {0, 70}, 52, Font::Title);
+  line.Get<Text>()->size = {760, 170};
+  ui::ButtonWith(s, box, "buttonRetry", Tr("ranking.retry"), {0, -105}, {440, 140}, look::kGrass, panel, "Retry");
+  box.SetActive(false);
+  return box;
+}
+
 }  // namespace
 
 GameObject& BuildPanelRanking(Scene& s, GameObject& canvas) {
@@ -77,12 +87,14 @@ GameObject& BuildPanelRanking(Scene& s, GameObject& canvas) {
   position.name = "youPosition";
 
   GameObject& loading = Spinner(s, card, {0, 40});
+  GameObject& failed = Failed(s, card, {0, 40}, panel);
 
   ui::CloseButton(s, card, "buttonClose", {420, 710}, panel, "Close");
 
   panel.youPosition = Handle<Text>(position.Get<Text>());
   panel.youPlayerRanking = Handle<PlayerRanking>(you);
   panel.loading = Handle<GameObject>(loading);
+  panel.failed = Handle<GameObject>(failed);
   root.SetActive(false);
   return root;
 }

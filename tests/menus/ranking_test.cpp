@@ -30,21 +30,22 @@ TEST_F(RankingTest, AnswersAndWhatTheyShow) {
     const char* row0Points;
     const char* row1Name;
     const char* position;
-    bool loading;
+    bool loading;  // after the answer: never, as no request is in flight any more
     bool registered;
+    bool failed;  // no ranking came: the line that it could not be reached, and a retry
   } cases[] = {
-      {"the example", Ok, "Ann|120|base-Bo|95|base_7/1", "Ann", "120", "Bo", "7", false, true},
-      {"no dash", Ok, "Ann|120|base", "-", "-", "-", "-", true, true},
-      {"empty body", Ok, "", "-", "-", "-", "-", true, true},
-      {"HTTP error page without dash", Status, "<h1>Not found</h1>", "-", "-", "-", "-", true, true},
-      {"HTTP error status with a ranking", Status, "A|1|base-B|2|base_4/9", "A", "1", "B", "4", false, true},
-      {"connection error", Error, "", "-", "-", "-", "-", true, false},
-      {"a lone dash", Ok, "-", "-", "-", "-", "-", false, true},
-      {"entries short of fields", Ok, "Ann-Bo|5_3/1", "Ann", "-", "Bo", "3", false, true},
-      {"no player's part", Ok, "A|1|base-B|2|base", "A", "1", "B", "-", false, true},
-      {"player's part without slash", Ok, "A|1|base-B|2|base_7", "A", "1", "B", "-", false, true},
-      {"empty position with its field", Ok, "A|1|base-B|2|base_/5", "A", "1", "B", "", false, true},
-      {"whitespace everywhere", Ok, " A\t|\r\n1 |base -\u00a0B|2|base _ 8 / 1 ", "A", "1", "B", "8", false, true},
+      {"the example", Ok, "Ann|120|base-Bo|95|base_7/1", "Ann", "120", "Bo", "7", false, true, false},
+      {"no dash", Ok, "Ann|120|base", "-", "-", "-", "-", false, true, true},
+      {"empty body", Ok, "", "-", "-", "-", "-", false, true, true},
+      {"HTTP error page without dash", Status, "<h1>Not found</h1>", "-", "-", "-", "-", false, true, true},
+      {"HTTP error status with a ranking", Status, "A|1|base-B|2|base_4/9", "A", "1", "B", "4", false, true, false},
+      {"connection error", Error, "", "-", "-", "-", "-", false, false, true},
+      {"a lone dash", Ok, "-", "-", "-", "-", "-", false, true, false},
+      {"entries short of fields", Ok, "Ann-Bo|5_3/1", "Ann", "-", "Bo", "3", false, true, false},
+      {"no player's part", Ok, "A|1|base-B|2|base", "A", "1", "B", "-", false, true, false},
+      {"player's part without slash", Ok, "A|1|base-B|2|base_7", "A", "1", "B", "-", false, true, false},
+      {"empty position with its field", Ok, "A|1|base-B|2|base_/5", "A", "1", "B", "", false, true, false},
+      {"whitespace everywhere", Ok, " A\t|\r\n1 |base -\u00a0B|2|base _ 8 / 1 ", "A", "1", "B", "8", false, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,6 +65,7 @@ TEST_F(RankingTest, AnswersAndWhatTheyShow) {
     EXPECT_EQ(Panel().youPlayerRanking->playerName->text, "Me");
     EXPECT_EQ(Panel().youPlayerRanking->ranking->text, "42");
     EXPECT_EQ(Panel().loading->activeInHierarchy(), c.loading);
+    EXPECT_EQ(Panel().failed->activeInHierarchy(), c.failed);
     EXPECT_EQ(Prefs().HasKey("registered"), c.registered);
   }
 }
