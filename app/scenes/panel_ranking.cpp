@@ -51,7 +51,8 @@ GameObject& Spinner(Scene& s, GameObject& parent, glm::vec2 pos) {
 
 // Where the spinner was: the line that the ranking could not be reached, and a retry.
 GameObject& Failed(Scene& s, GameObject& parent, glm::vec2 pos, PanelRanking& panel) {
-  GameObject& box = ui::Panel(s, parent, "rankingFailed", pos, {820, 400}, look::kGlass);
+  // Opaque, so the rows behind never run through the line.
+  GameObject& box = ui::Panel(s, parent, "rankingFailed", pos, {820, 400}, Color::FromBytes(22, 28, 58, 255));
   GameObject& line = ui::Label(s, box, "rankingFailedText", Tr("ranking.unreachable"), {0, 70}, 52, Font::Title);
   line.Get<Text>()->size = {760, 170};
   ui::ButtonWith(s, box, "buttonRetry", Tr("ranking.retry"), {0, -105}, {440, 140}, look::kGrass, panel, "Retry");
