@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
+#include "app/replay/replay_format.h"
+#include "app/replay/replay_player.h"
 #include "app/scenario/scenario_parser.h"
 #include "app/scenario/scenario_runner.h"
 #include "platform/audio/audio.h"
@@ -240,6 +244,73 @@ int RunDesktop() {
   CloseAudioDevice();
   desktop.Close();
   return 0;
+}
+
+// A replay in a window: the recorded frames at `speed` times their recorded pace; Space
+// pauses and resumes, Escape or closing the window stops. The window opens at the
+// recorded screen size, so recorded touches land where they did.
+int RunDesktopReplay(const std::string& path, double speed) {
+  replay::ReplayPlayer player;
+  std::string error;
+  if (!player.Load(path, error)) {
+    std::cout << "replay: " << error << "\n";
+    return 2;
+  }
+  std::vector<Json> header;
+  Desktop desktop;
+  DesktopOptions options;
+  if (replay::ReadLines(path, header, error) && !header.empty() && header[0].contains("screen")) {
+    options.width = header[0]["screen"][0].get<int>();
+    options.height = header[0]["screen"][1].get<int>();
+  }
+  options.title = "Vortank replay";
+  options.gles = TheSettings().renderer == "gles3";
+  if (!desktop.Open(options, error)) {
+    std::cerr << "vortank: " << error << "\n";
+    return 1;
+  }
+  StartOpeningAudioDevice();
+  Engine::Get().pollers.push_back([](double) { AudioDeviceReady(); });
+  player.Start();  // after Open, which switches the engine to real frame times
+  InstallScreenshots();
+  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  auto now = [freq] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
+  double due = now();
+  bool paused = false, stopped = false;
+  while (!player.done() && !stopped) {
+    for (Key k : TheInput().TakeHeldOffKeys()) {
+      if (k == Key::Space) paused = !paused;
+      if (k == Key::Back) stopped = true;
+    }
+    if (paused) {
+      // Events only, no frames: the keys that resume or stop, and the close button.
+      SDL_Event e;
+      while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) stopped = true;
+        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_SPACE) paused = false;
+        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) stopped = true;
+      }
+      SDL_Delay(16);
+      due = now();
+      continue;
+    }
+    const double delta = player.NextDelta();
+    player.BeforeFrame();
+    if (!desktop.Step(delta)) break;
+    player.AfterFrame();
+    due += (delta > 0 ? delta : 1.0 / 60.0) / speed;
+    if (const double wait = due - now(); wait > 0) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+  }
+  int code = 1;
+  if (player.done()) {
+    code = player.Report(std::cout);
+  } else {
+    std::cout << "replay: stopped at frame " << player.frame() << " of " << player.endFrame() << "\n";
+  }
+  Engine::Get().UnloadScene();
+  CloseAudioDevice();
+  desktop.Close();
+  return code;
 }
 
 }  // namespace vt

@@ -11,6 +11,8 @@
 #include <fmt/format.h>
 
 #include "app/balance/balance_report.h"
+#include "app/replay/match_recorder.h"
+#include "app/replay/replay_player.h"
 #include "app/scenario/scenario_runner.h"
 #include "app/simulate.h"
 #include "app/scenes/scenes.h"
@@ -155,13 +157,24 @@ int RunReport(const AppOptions& o) {
 const char* AppVersionString() { return AppVersion(); }
 
 int RunDesktop();  // desktop_main.cpp
+int RunDesktopReplay(const std::string& path, double speed);  // desktop_main.cpp
 
 int RunApp(const AppOptions& o) {
   InstallEngineHooks();
   RegisterScenes();
   if (!o.scenario.empty()) return RunScenario(o);
   if (o.simulate > 0 && !o.report.empty()) return RunReport(o);
+  if (!o.replay.empty()) {
+    if (o.headless) return replay::PlayHeadless(o.replay, std::cout);
+    if (!HaveDisplay()) {
+      std::cerr << "vortank: no display for the replay; add --headless to play it back without a window\n";
+      return 1;
+    }
+    return RunDesktopReplay(o.replay, o.speed);
+  }
   if (o.simulate > 0) {
+    if (!o.record.empty())
+      replay::InstallRecorder({.file = o.record, .keepDir = "", .seed = o.seed.value_or(1), .services = "headless"});
     log::SetTerminal(false);
     SimulateOptions so;
     so.duels = o.simulate;
@@ -198,7 +211,15 @@ int RunApp(const AppOptions& o) {
     std::signal(SIGTERM, OnSignal);
   }
   if (!StartFolders(o)) return 1;
-  Rng().Seed(o.seed ? *o.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  const uint64_t seed =
+      o.seed ? *o.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  Rng().Seed(seed);
+  // Every match leaves its replay in the state folder, so a bug report carries what
+  // reproduces it.
+  replay::InstallRecorder({.file = o.record,
+                           .keepDir = TheFolders().state + "/replays",
+                           .seed = seed,
+                           .services = o.headless ? "headless" : "desktop"});
   // A long session keeps nothing it does not need: the log goes to the terminal and the
   // file, and what the services record (read by tests and scenario runs) is dropped.
   log::SetRecording(false);

@@ -23,6 +23,9 @@ struct AppOptions {
   std::vector<std::string> bots, strategies;
   std::string profile, baseline;
   std::string commandLine;
+  std::string record;  // --record FILE
+  std::string replay;  // --replay FILE
+  double speed = 1;    // --replay in a window
 };
 
 int RunApp(const AppOptions& options);

@@ -40,6 +40,15 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingDirectory);
   cli.add_option("--jobs", o.jobs, "With --report: worker processes at once (default the core count)")
       ->check(CLI::PositiveNumber);
+  cli.add_option("--record", o.record,
+                 "Write each match's replay to this file (later matches beside it: FILE-2, FILE-3, ...); "
+                 "windowed, headless or with --simulate");
+  cli.add_option("--replay", o.replay,
+                 "Play a replay back (in a window at real speed, or as fast as it goes with --headless); exit 0 "
+                 "when it reached the recorded final state, 1 with the frame where the state parted")
+      ->check(CLI::ExistingFile);
+  cli.add_option("--speed", o.speed, "With --replay in a window: play at this many times real speed (Space pauses)")
+      ->check(CLI::Range(0.1, 16.0));
   cli.add_option("--seed", o.seed, "Seed of the random generator");
   cli.add_option("--data-dir", o.dataDir, "Put the config, data, cache and state folders under this folder");
   cli.add_option("--service", o.serviceUrl, "Base address of the game's web service");

@@ -514,6 +514,20 @@ bool SetPath(const std::string& path, const Value& v, std::string& error) {
   return false;
 }
 
+Json DumpPrefs() {
+  Json prefs = Json::object();
+  for (auto& p : Prefs().All()) prefs[p.key] = p.isString ? Json{{"string", p.stringValue}} : Json{{"int", p.intValue}};
+  return prefs;
+}
+
+Json DumpComponent(Component& c) {
+  Fields f;
+  c.Describe(f);
+  Json fields = Json::object();
+  for (auto& info : f.fields()) fields[info.name] = info.dump();
+  return Json{{"object", c.gameObject().name}, {"active", c.gameObject().activeInHierarchy()}, {"fields", fields}};
+}
+
 Json DumpState(const std::string& label, const Hooks& hooks) {
   Engine& e = Engine::Get();
   Json d;
@@ -521,23 +535,13 @@ Json DumpState(const std::string& label, const Hooks& hooks) {
   d["frame"] = e.time().frame;
   d["time"] = std::round(e.time().time * 1000.0) / 1000.0;
   d["scene"] = e.scene() ? Json(e.scene()->name()) : Json(nullptr);
-  Json prefs = Json::object();
-  for (auto& p : Prefs().All()) prefs[p.key] = p.isString ? Json{{"string", p.stringValue}} : Json{{"int", p.intValue}};
-  d["prefs"] = prefs;
+  d["prefs"] = DumpPrefs();
   Json comps = Json::object();
   // Every known type appears, so `components.CoinUi.length == 0` can say that none exist.
   for (const ComponentType& t : ComponentTypes()) comps[t.name] = Json::array();
   if (Scene* s = e.scene()) {
-    for (auto& h : s->components()) {
-      Component* c = h.get();
-      if (!c) continue;
-      Fields f;
-      c->Describe(f);
-      Json fields = Json::object();
-      for (auto& info : f.fields()) fields[info.name] = info.dump();
-      comps[c->TypeName()].push_back(
-          Json{{"object", c->gameObject().name}, {"active", c->gameObject().activeInHierarchy()}, {"fields", fields}});
-    }
+    for (auto& h : s->components())
+      if (Component* c = h.get()) comps[c->TypeName()].push_back(DumpComponent(*c));
   }
   d["components"] = comps;
   const Recorder& r = TheRecorder();

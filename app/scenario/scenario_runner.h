@@ -29,5 +29,9 @@ bool SetPath(const std::string& path, const Value& v, std::string& error);
 
 // The whole state as one JSON object (the `dump` command).
 Json DumpState(const std::string& label, const Hooks& hooks);
+// Pieces of it, as they appear there: the store under "prefs", one component in its
+// type's list under "components".
+Json DumpPrefs();
+Json DumpComponent(Component& c);
 
 }  // namespace vt::scenario

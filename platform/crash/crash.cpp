@@ -35,6 +35,8 @@ constexpr unsigned kWatchdogSeconds = 3;
 // Filled once at install, so the handler has nothing to build before it writes.
 char gDir[1024];
 char gVersion[64];
+// Set at each match start; copied in place, so the handler reads it without a lock.
+char gNote[1100];
 std::atomic<bool> gCrashing{false};
 
 void WriteAll(int fd, const char* p, size_t n) {
@@ -280,6 +282,10 @@ void OnCrash(int sig, siginfo_t* info, void* context) {
   Text where;
   if (fd >= 0) {
     head.WriteTo(fd);
+    if (gNote[0]) {
+      WriteAll(fd, gNote, strlen(gNote));
+      WriteAll(fd, "\n", 1);
+    }
     where << path.c_str();
   } else {
     where << "nowhere (" << strerrordesc_np(errno) << ")";
@@ -323,6 +329,8 @@ void OnCrash(int sig, siginfo_t* info, void* context) {
 }
 
 }  // namespace
+
+void SetNote(const std::string& line) { std::snprintf(gNote, sizeof gNote, "%s", line.c_str()); }
 
 void Install(const std::string& stateDir, const std::string& version) {
   std::snprintf(gDir, sizeof gDir, "%s", stateDir.c_str());

@@ -17,5 +17,7 @@ namespace vt::crash {
 constexpr int kKeptTraces = 10;
 
 void Install(const std::string& stateDir, const std::string& version);
+// A line the trace file carries under its head (the replay of the match that was running).
+void SetNote(const std::string& line);
 
 }  // namespace vt::crash

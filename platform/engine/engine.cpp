@@ -30,16 +30,24 @@ void Engine::LoadScene(const std::string& name) {
 }
 
 void Engine::UnloadScene() {
+  if (scene_)
+    for (auto& f : onSceneEnding) f("");
   scene_.reset();
   pendingScene_.clear();
 }
 
 void Engine::ResetTime() { time_ = TimeState{.fixedFrames = time_.fixedFrames}; }
 
+void Engine::RestoreTime(const TimeState& t) {
+  time_ = t;
+  SetCurrentFrame(t.frame);
+}
+
 void Engine::ApplySceneLoad() {
   if (pendingScene_.empty()) return;
   const std::string name = pendingScene_;
   pendingScene_.clear();
+  for (auto& f : onSceneEnding) f(name);
   scene_.reset();  // every object, tween and timed sequence of the old scene ends here
   scene_ = std::make_unique<Scene>(name);
   scene_->BeginBuild();
@@ -58,7 +66,8 @@ void Engine::Frame(double realDelta) {
     time_.deltaTime = 1.0 / 60.0;
     time_.time = static_cast<double>(time_.frame) / 60.0;  // from the frame count, never summed
   } else {
-    time_.deltaTime = paused_ ? 0.0 : std::clamp(realDelta, 0.0, 1.0 / 3.0);
+    // Whole microseconds, so a replay file holds each frame time exactly as it was used.
+    time_.deltaTime = paused_ ? 0.0 : std::round(std::clamp(realDelta, 0.0, 1.0 / 3.0) * 1e6) / 1e6;
     time_.time += time_.deltaTime;
   }
 
@@ -96,6 +105,7 @@ void Engine::Frame(double realDelta) {
     mark("endOfFrame");
     scene_->routines().StepEndOfFrame();
   }
+  for (auto& f : onFrameEnd) f();
 }
 
 }  // namespace vt

@@ -56,12 +56,20 @@ class Engine {
   void SetPaused(bool paused) { paused_ = paused; }
   bool paused() const { return paused_; }
   void ResetTime();
+  // Puts the clock where a recorded run had it, so a replay steps physics in the same
+  // phase as the run it reproduces.
+  void RestoreTime(const TimeState& t);
 
   // Hooks, set by the platform backends and the app.
   std::vector<std::function<void(double gameTime)>> pollers;  // step 1, after input
   std::function<void()> uiDispatch;                            // step 1, after the pollers
   std::function<void(Scene&)> render;                          // step 9
   std::vector<std::function<void(const std::string&)>> onSceneLoaded;
+  // Before a scene load or unload takes effect, with the old scene (if any) still whole;
+  // the name is the scene coming, "" for an unload.
+  std::vector<std::function<void(const std::string&)>> onSceneEnding;
+  // After step 10, when nothing of the frame is left to run.
+  std::vector<std::function<void()>> onFrameEnd;
   // Records the frame steps, for the test that reads the frame order back.
   std::function<void(const char*)> trace;
 

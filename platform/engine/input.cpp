@@ -2,31 +2,59 @@
 
 namespace vt {
 
-void Input::QueuePointerDown(glm::vec2 pos) { queue_.push_back({Event::Down, pos}); }
-void Input::QueuePointerUp(glm::vec2 pos) { queue_.push_back({Event::Up, pos}); }
-void Input::QueuePointerMove(glm::vec2 pos) { queue_.push_back({Event::Move, pos}); }
-void Input::QueueKey(Key key) { queue_.push_back({Event::KeyPress, {}, key}); }
+void Input::Queue(const InputEvent& e) {
+  if (!replaying_) {
+    queue_.push_back(e);
+  } else if (e.kind == InputEvent::KeyPress) {
+    heldOffKeys_.push_back(e.key);
+  }
+}
+
+void Input::QueuePointerDown(glm::vec2 pos) { Queue({InputEvent::Down, pos}); }
+void Input::QueuePointerUp(glm::vec2 pos) { Queue({InputEvent::Up, pos}); }
+void Input::QueuePointerMove(glm::vec2 pos) { Queue({InputEvent::Move, pos}); }
+void Input::QueueKey(Key key) { Queue({InputEvent::KeyPress, {}, key}); }
+
+void Input::Inject(const InputEvent& e) { queue_.push_back(e); }
+
+void Input::SetReplaying(bool on) {
+  replaying_ = on;
+  heldOffKeys_.clear();
+}
+
+std::vector<Key> Input::TakeHeldOffKeys() {
+  std::vector<Key> keys;
+  keys.swap(heldOffKeys_);
+  return keys;
+}
+
+void Input::RestorePointer(bool held, glm::vec2 pos) {
+  held_ = held;
+  pos_ = pos;
+}
 
 void Input::Sample() {
+  if (onSample) onSample();
   down_ = up_ = false;
   keys_.clear();
   bool pressed = false, released = false;
   while (!queue_.empty()) {
-    Event& e = queue_.front();
-    if (e.kind == Event::Down) {
+    InputEvent& e = queue_.front();
+    if (e.kind == InputEvent::Down) {
       if (pressed || released) break;
       pressed = down_ = held_ = true;
       pos_ = e.pos;
-    } else if (e.kind == Event::Up) {
+    } else if (e.kind == InputEvent::Up) {
       if (released || pressed) break;
       released = up_ = true;
       held_ = false;
       pos_ = e.pos;
-    } else if (e.kind == Event::Move) {
+    } else if (e.kind == InputEvent::Move) {
       pos_ = e.pos;
     } else {
       keys_.insert(e.key);
     }
+    if (onApplied) onApplied(e);
     queue_.pop_front();
   }
 }

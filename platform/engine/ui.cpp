@@ -62,6 +62,7 @@ bool CallBound(const Button& b, const std::string& operation) {
 }  // namespace
 
 bool Button::Click() {
+  if (onClick) onClick(*this);
   if (!target) return CallBound(*this, operation);  // logs the lost target
   pressedAt = Engine::Get().time().time;
   return CallBound(*this, operation);

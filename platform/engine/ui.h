@@ -112,6 +112,9 @@ class Button : public Component {
   // A press plays the press animation and calls the operation through its declaration.
   // False (with a log line) when the target has no such operation.
   bool Click();
+  // Told of every click before it runs: a replay records the presses made from outside
+  // the frame's own steps (a bot's, a developer's), which no recorded touch reproduces.
+  static inline std::function<void(Button&)> onClick;
   bool Refuse();  // calls refusedOperation
   void Bind(Component& t, std::string op) {
     target = Handle<Component>(t);
