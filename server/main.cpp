@@ -132,6 +132,9 @@ int main(int argc, char** argv) {
   app.add_option("--metrics-listen,--metrics_listen", o.metricsListen,
                  "address:port to serve /metrics on alone (default: /metrics on the main address, loopback clients only)");
 
+  app.add_flag("--reuse-port,--reuse_port", o.reusePort,
+               "Share the port with other processes that ask for it too (default: a port in use is an error)");
+
   auto* serve = app.add_subcommand("serve", "Serve the endpoints (the default)");
   size_t seedCount = 0;
   uint64_t seedValue = 0;

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <functional>
@@ -352,6 +353,17 @@ bool SocketAddress(const std::string& address, uint16_t port, sockaddr_storage& 
   return false;
 }
 
+// Whether binding `addr` alone fails because the port is taken; asked after the library
+// could not listen, to say why.
+bool PortInUse(const sockaddr_storage& addr) {
+  int fd = socket(addr.ss_family, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  socklen_t size = addr.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+  bool inUse = bind(fd, reinterpret_cast<const sockaddr*>(&addr), size) != 0 && errno == EADDRINUSE;
+  close(fd);
+  return inUse;
+}
+
 uint16_t BoundPort(MHD_Daemon* d, uint16_t asked) {
   auto info = MHD_get_daemon_info(d, MHD_DAEMON_INFO_BIND_PORT);
   return info ? info->port : asked;
@@ -377,6 +389,11 @@ bool Service::Start() {
   connections_ = std::make_unique<Connections>(options_.maxConnections, options_.perClientConnections, &trusted_,
                                                std::chrono::seconds(options_.requestTimeoutSeconds));
   draining_ = false;
+  // SO_REUSEPORT only when asked. Left out, the option means the library's default,
+  // SO_REUSEADDR, so a restart binds at once past the old connections' TIME_WAIT; given as
+  // 0 it would turn that off too.
+  MHD_OptionItem reuse[] = {{options_.reusePort ? MHD_OPTION_LISTENING_ADDRESS_REUSE : MHD_OPTION_END, 1, nullptr},
+                            {MHD_OPTION_END, 0, nullptr}};
   daemon_ = MHD_start_daemon(
       flags, options_.port, nullptr, nullptr, &OnRequest, this,
       MHD_OPTION_EXTERNAL_LOGGER, &MhdLog, &libraryLog_,  // first, or earlier options log to stderr
@@ -388,13 +405,17 @@ bool Service::Start() {
       // Room for a whole crowd reconnecting at once: a connection dropped from a full
       // backlog waits a second for its SYN to be sent again.
       MHD_OPTION_LISTEN_BACKLOG_SIZE, std::max(1024u, options_.maxConnections),
-      MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u,
+      MHD_OPTION_ARRAY, reuse,
       MHD_OPTION_URI_LOG_CALLBACK, &OnUri, this,
       MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, this,
       MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, connections_.get(),
       MHD_OPTION_END);
   if (!daemon_) {
-    Logf("service: cannot listen on {} port {}", options_.address, options_.port);
+    if (PortInUse(addr)) {
+      Logf("service: port {} in use", options_.port);
+    } else {
+      Logf("service: cannot listen on {} port {}", options_.address, options_.port);
+    }
     return false;
   }
   port_ = BoundPort(daemon_, options_.port);
@@ -414,12 +435,16 @@ bool Service::Start() {
         MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&maddr),
         MHD_OPTION_CONNECTION_LIMIT, 16u,
         MHD_OPTION_CONNECTION_TIMEOUT, options_.timeoutSeconds,
-        MHD_OPTION_LISTENING_ADDRESS_REUSE, 1u,
+        MHD_OPTION_ARRAY, reuse,
         MHD_OPTION_URI_LOG_CALLBACK, &OnUri, this,
         MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, this,
         MHD_OPTION_END);
     if (!metricsDaemon_) {
-      Logf("service: cannot listen for metrics on {}", options_.metricsListen);
+      if (PortInUse(maddr)) {
+        Logf("service: port {} in use", port);
+      } else {
+        Logf("service: cannot listen for metrics on {}", options_.metricsListen);
+      }
       Stop();
       return false;
     }

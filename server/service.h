@@ -62,6 +62,9 @@ struct ServiceOptions {
   // "address:port" ("[::1]:9100") to serve /metrics on alone; empty: /metrics on the main
   // address, to loopback clients only.
   std::string metricsListen{};
+  // Lets several processes listen on one port, the kernel sharing out the connections;
+  // without it a port in use is an error.
+  bool reusePort = false;
   std::vector<SkinLook> skinLooks{};  // the swatches of the leaderboard page
 };
 
@@ -89,7 +92,8 @@ class Service {
   Service(const Service&) = delete;
   Service& operator=(const Service&) = delete;
 
-  // Listens and serves; false (with a log line) when the address cannot be bound.
+  // Listens and serves; false (with a log line: "port N in use" when another process
+  // has it) when the address cannot be bound.
   bool Start();
   uint16_t Port() const { return port_; }
   uint16_t MetricsPort() const { return metricsPort_; }

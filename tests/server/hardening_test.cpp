@@ -261,6 +261,42 @@ TEST(Starting, TwoInstancesOnAFreshFileSeedItOnceAndBothServe) {
   fs::remove_all(dir);
 }
 
+TEST(Starting, ASecondInstanceOnAPortInUseFailsUnlessBothShareIt) {
+  auto dir = TempDir("port");
+  struct Case {
+    std::string name;
+    std::vector<std::string> flag;
+    bool secondServes;
+  } cases[] = {{"without --reuse-port", {}, false}, {"both with --reuse-port", {"--reuse-port"}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto args = [&](const std::string& port, const std::string& db) {
+      std::vector<std::string> a{"--port", port, "--threads", "1", "--access-log", "off", "--database",
+                                 (dir / db).string()};
+      a.insert(a.end(), c.flag.begin(), c.flag.end());
+      return a;
+    };
+    // Logs of their own per case: the port is read from the log.
+    std::string tag = c.flag.empty() ? "alone" : "shared";
+    ServiceProcess first(args("0", "first.sqlite"), dir / ("first-" + tag + ".log"));
+    uint16_t port = first.WaitListening();
+    ASSERT_NE(port, 0) << first.Log();
+    ServiceProcess second(args(std::to_string(port), "second.sqlite"), dir / ("second-" + tag + ".log"));
+    if (c.secondServes) {
+      EXPECT_EQ(second.WaitListening(), port) << second.Log();
+      second.Signal(SIGTERM);
+      EXPECT_EQ(second.Wait(), 0);
+    } else {
+      EXPECT_EQ(second.WaitWithin(20s), std::optional<int>(1)) << second.Log();
+      EXPECT_NE(second.Log().find("port " + std::to_string(port) + " in use"), std::string::npos) << second.Log();
+    }
+    EXPECT_EQ(Get(port, "/healthz").status, 200) << "the first instance serves on";
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait(), 0);
+  }
+  fs::remove_all(dir);
+}
+
 TEST(AdminImport, WhatIsNotAFileOfPlayersExitsNonZeroAndImportsNothing) {
   auto dir = TempDir("import");
   auto db = (dir / "players.sqlite").string();
