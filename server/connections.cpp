@@ -108,12 +108,23 @@ Connections::Entry* Connections::Opened(int fd, const sockaddr* peer, socklen_t 
   }
   size_t open = entries_.size();
   if (open + reserve_ <= cap_) return e;
-  // A candidate holding a whole request is marked; one that has taken in bytes the library
-  // has not yet parsed is passed over this time. A few tries bound the time spent here.
+  // Over the cap with nobody to close, a new connection still gets in up to the ceiling:
+  // in a burst it is most likely a client whose request is a moment away. The sweep
+  // brings the count back under the cap as others grow old enough to close.
+  if (!MakeRoom(e) && open > ceiling_) {
+    Shut(*e);
+    ++refused_;
+  }
+  return e;
+}
+
+// A candidate holding a whole request is marked; one that has taken in bytes the library
+// has not yet parsed is passed over this time. A few tries bound the time spent here.
+bool Connections::MakeRoom(const Entry* keep) {
   std::vector<Entry*> passed;
   for (int tries = 0; tries < 8; ++tries) {
-    Entry* victim = Victim(e, passed);
-    if (!victim) break;
+    Entry* victim = Victim(keep, passed);
+    if (!victim) return false;
     if (WholeRequestWaiting(victim->fd, victim->state == kArriving)) {
       victim->whole = true;
       continue;
@@ -124,13 +135,9 @@ Connections::Entry* Connections::Opened(int fd, const sockaddr* peer, socklen_t 
     }
     Shut(*victim);
     ++evicted_;
-    return e;
+    return true;
   }
-  if (open > ceiling_ || (open > cap_ && !WholeRequestWaiting(fd, false))) {
-    Shut(*e);
-    ++refused_;
-  }
-  return e;
+  return false;
 }
 
 void Connections::Closed(Entry* e) { e->owner->Remove(e); }
@@ -194,19 +201,25 @@ void Connections::Sweep() {
   std::lock_guard lock(mutex_);
   int64_t now = Now();
   int64_t bound = std::chrono::duration_cast<Clock::duration>(bound_).count();
+  size_t live = 0;
   for (Entry* e : entries_) {
-    if (e->shut || !Started(*e)) continue;
+    if (e->shut) continue;
+    ++live;
+    if (!Started(*e)) continue;
     if (e->state == kArriving && now - e->since.load() > bound && !WholeRequestWaiting(e->fd, true)) {
       Shut(*e);
       ++timedOut_;
+      --live;
     }
   }
+  // Back under the cap after a burst let more in.
+  for (int room = 0; live > cap_ && room < 256 && MakeRoom(nullptr); ++room) --live;
   if (now - lastReport_ < std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)).count()) return;
   lastReport_ = now;
   if (timedOut_)
     Logf("service: closed {} connections whose request did not arrive whole within {} ms", timedOut_, bound_.count());
   if (evicted_) Logf("service: near the connection cap, closed {} slow or idle connections to make room", evicted_);
-  if (refused_) Logf("service: at the connection cap of {}, turned {} new connections away", cap_, refused_);
+  if (refused_) Logf("service: past the connection cap of {}, turned {} new connections away", cap_, refused_);
   if (overClient_)
     Logf("service: turned away {} connections from addresses that already had {} open", overClient_, perClient_);
   timedOut_ = evicted_ = refused_ = overClient_ = 0;

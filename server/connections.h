@@ -33,8 +33,8 @@ class Connections {
   struct Entry;
 
   // `cap` is the connection limit; past it less a reserve, a slow or idle connection makes
-  // room for each new one. When there is none, a new connection over the cap is closed,
-  // unless its whole request is in: those wait up to Ceiling().
+  // room for each new one. When there is none, new connections still get in up to
+  // Ceiling(), and the sweep closes slow or idle ones until the count is under the cap.
   // `perClient` caps the connections from one address; `uncapped` (may be null) holds the
   // proxies it does not apply to.
   Connections(size_t cap, size_t perClient, const TrustedProxies* uncapped, std::chrono::milliseconds requestBound);
@@ -65,6 +65,7 @@ class Connections {
   bool Started(Entry& e);
   void Shut(Entry& e);
   Entry* Victim(const Entry* keep, const std::vector<Entry*>& passed);
+  bool MakeRoom(const Entry* keep);
   void Remove(Entry* e);
 
   const size_t cap_, reserve_, ceiling_, perClient_;
