@@ -1,5 +1,6 @@
 #include "platform/engine/object.h"
 
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
@@ -18,6 +19,10 @@ glm::quat EulerToQuat(const glm::vec3& d) {
 }
 
 namespace {
+// Shared by every object, so a stamp never repeats within the process.
+std::atomic<uint64_t> poseStamps{0};
+std::atomic<uint64_t> hierarchyChanges{0};
+
 float Wrap360(float deg) {
   float w = std::fmod(deg, 360.0f);
   if (w < 0) w += 360.0f;
@@ -52,8 +57,11 @@ GameObject::~GameObject() {
     if (GameObject* o = c.get()) o->MarkStale();
 }
 
+uint64_t GameObject::hierarchyEpoch() { return hierarchyChanges.load(std::memory_order_relaxed); }
+
 void GameObject::SetActive(bool active) {
   if (active == active_) return;
+  hierarchyChanges.fetch_add(1, std::memory_order_relaxed);
   const bool was = activeInHierarchy_;
   active_ = active;
   RefreshActive();
@@ -89,6 +97,7 @@ void GameObject::SetParent(GameObject* p, bool worldStays) {
   const glm::vec3 wp = position();
   const glm::quat wr = rotation();
   const glm::vec3 ws = lossyScale();
+  hierarchyChanges.fetch_add(1, std::memory_order_relaxed);
   if (GameObject* old = parent_.get()) std::erase(old->children_, Handle<GameObject>(this));
   parent_ = Handle<GameObject>(p);
   if (p) p->children_.push_back(Handle<GameObject>(this));
@@ -128,6 +137,7 @@ const GameObject::WorldPose& GameObject::MakeWorld() const {
   }
   w.stale = false;
   w.inverseStale = true;
+  w.stamp = ++poseStamps;
   return w;
 }
 

@@ -6,6 +6,7 @@
 // Units and axes: metres (world units) and degrees; y is up, an object's forward is its
 // local +z and its right is +x, as seen by a camera looking along its own +z. Euler angles
 // are applied z first, then x, then y (q = qy * qx * qz) and read back in [0, 360).
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
@@ -58,6 +59,11 @@ class GameObject final : public Object {
   bool activeInHierarchy() const { return activeInHierarchy_; }
   void SetActive(bool active);
 
+  // Moves on whenever an object anywhere is switched on or off or given another parent;
+  // with Scene::version() (components made, objects destroyed) it tells a caller that kept
+  // what it found under an object when to look again.
+  static uint64_t hierarchyEpoch();
+
   // Hierarchy.
   Handle<GameObject> parent() const { return parent_; }
   const std::vector<Handle<GameObject>>& children() const { return children_; }
@@ -66,20 +72,23 @@ class GameObject final : public Object {
   // Keeps the local transform unless worldStays, which keeps the world pose.
   void SetParent(GameObject* parent, bool worldStays = false);
 
-  // Local transform. Setting it marks the world pose of this object and of everything
-  // below it to be made again at its next read.
+  // Local transform. Changing it marks the world pose of this object and of everything
+  // below it to be made again at its next read; setting the value it has changes nothing.
   const glm::vec3& localPosition() const { return localPosition_; }
   void SetLocalPosition(const glm::vec3& p) {
+    if (p == localPosition_) return;  // many movers set the same pose each frame
     localPosition_ = p;
     Moved();
   }
   const glm::quat& localRotation() const { return localRotation_; }
   void SetLocalRotation(const glm::quat& q) {
+    if (q == localRotation_) return;  // many movers set the same pose each frame
     localRotation_ = q;
     Moved();
   }
   const glm::vec3& localScale() const { return localScale_; }
   void SetLocalScale(const glm::vec3& s) {
+    if (s == localScale_) return;  // many movers set the same pose each frame
     localScale_ = s;
     Moved();
   }
@@ -109,6 +118,9 @@ class GameObject final : public Object {
   glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
   glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
   glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+  // A number that stays the same while the world pose (position, rotation, scale) does:
+  // it changes with every rebuild of the pose, so callers can skip work for what did not move.
+  uint64_t poseStamp() const { return World().stamp; }
   // Turns about the object's own axes by Euler degrees.
   void RotateSelf(const glm::vec3& degrees) { SetLocalRotation(localRotation_ * EulerToQuat(degrees)); }
 
@@ -148,6 +160,7 @@ class GameObject final : public Object {
     glm::quat rotation{1, 0, 0, 0};
     glm::vec3 scale{1};
     glm::mat4 inverse{1};
+    uint64_t stamp = 0;
     bool stale = true;
     bool inverseStale = true;
   };
