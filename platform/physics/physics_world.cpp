@@ -59,6 +59,7 @@ struct PhysicsWorld::Impl {
     bool written = false;
     glm::vec3 writtenPosition{0};
     glm::quat writtenRotation{1, 0, 0, 0};
+    uint64_t placedStamp = 0;  // the object's pose stamp when it was last placed
   };
   using PairKey = std::pair<uint64_t, uint64_t>;  // serials, smaller first
   struct Touch {
@@ -79,6 +80,7 @@ struct PhysicsWorld::Impl {
   void Add(Collider& c);
   void Add(Rigidbody& rb);
   bool Sync(Body& b);
+  bool Unchanged(const Body& b, const GameObject& obj) const;
   void Leave(Body& b, Rigidbody* rb);
   void Rebuild(Body& b, const std::vector<Collider*>& active, glm::vec3 scale, ShapeKey key);
   void Join(Body& b, Mode mode, bool trigger, Rigidbody* rb);
@@ -137,6 +139,12 @@ bool PhysicsWorld::Impl::Sync(Body& b) {
     return false;
   }
   Rigidbody* rb = b.rigidbody;
+  // Most walls and resting movers, and bodies switched off that stay off (spare shells,
+  // a turret still on its tank): nothing to tell Bullet.
+  if (b.inWorld ? Unchanged(b, *obj) : !Receives(b)) {
+    if (rb) rb->pendingImpulse_ = rb->pendingTorque_ = glm::vec3(0);
+    return true;
+  }
 
   std::vector<Collider*>& active = scratchActive;
   active.clear();
@@ -169,6 +177,31 @@ bool PhysicsWorld::Impl::Sync(Body& b) {
   if (!b.inWorld) Join(b, mode, allTriggers, rb);
   PlaceAndPush(b, rb);
   return true;
+}
+
+// A static or kinematic body in the world whose object has not moved since it was placed,
+// with the same colliders switched on, the same shape and the same kind of body.
+bool PhysicsWorld::Impl::Unchanged(const Body& b, const GameObject& obj) const {
+  if (!b.inWorld || b.mode == Mode::Dynamic || !obj.activeInHierarchy()) return false;
+  const Rigidbody* rb = b.rigidbody;
+  if ((!rb ? Mode::Static : rb->isKinematic ? Mode::Kinematic : Mode::Dynamic) != b.mode) return false;
+  if (obj.poseStamp() != b.placedStamp) return false;
+  // The shape key, compared in place: the colliders switched on, then the scale (which
+  // the pose stamp already holds).
+  size_t at = 0, meshAt = 0;
+  bool allTriggers = true;
+  float numbers[kMaxKeyNumbers];
+  for (const Collider* c : b.colliders) {
+    if (!c->enabled()) continue;
+    const Mesh* mesh = nullptr;
+    const int n = KeyNumbers(*c, numbers, mesh);
+    if (at + n > b.key.numbers.size() || !std::equal(numbers, numbers + n, b.key.numbers.begin() + at)) return false;
+    at += n;
+    if (c->shape == Collider::Shape::ConvexHull && (meshAt >= b.key.meshes.size() || b.key.meshes[meshAt++] != mesh))
+      return false;
+    allTriggers = allTriggers && c->isTrigger;
+  }
+  return at > 0 && at + 3 == b.key.numbers.size() && meshAt == b.key.meshes.size() && allTriggers == b.trigger;
 }
 
 void PhysicsWorld::Impl::Rebuild(Body& b, const std::vector<Collider*>& active, glm::vec3 scale, ShapeKey key) {
@@ -242,6 +275,7 @@ void PhysicsWorld::Impl::PlaceAndPush(Body& b, Rigidbody* rb) {
   assert(Finite(p) && "physics: an object with a collider has a non-finite position");
   if (b.mode != Mode::Dynamic) {
     body.setWorldTransform(Pose(p, q));
+    b.placedStamp = b.live->poseStamp();
   } else if (!b.written || p != b.writtenPosition || q != b.writtenRotation) {
     const btTransform pose = Pose(p, q);  // game code moved it: a teleport
     body.setWorldTransform(pose);

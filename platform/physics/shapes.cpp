@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/engine/log.h"
 #include "platform/engine/object.h"
@@ -41,14 +42,23 @@ std::unique_ptr<btCollisionShape> Hull(const Collider& c, glm::vec3 scale) {
 }
 }  // namespace
 
+int KeyNumbers(const Collider& c, float (&out)[kMaxKeyNumbers], const Mesh*& mesh) {
+  const float numbers[] = {static_cast<float>(c.shape), c.size.x, c.size.y, c.size.z, c.center.x, c.center.y,
+                           c.center.z, c.radius, c.height, c.isTrigger ? 1.0f : 0.0f};
+  std::copy(std::begin(numbers), std::end(numbers), out);
+  mesh = nullptr;
+  if (c.shape != Collider::Shape::ConvexHull) return 10;
+  mesh = c.mesh.get();
+  out[10] = c.mesh ? static_cast<float>(c.mesh->version) : -1.0f;
+  return 11;
+}
+
 void AppendKey(ShapeKey& key, const Collider& c) {
-  key.numbers.insert(key.numbers.end(),
-                     {static_cast<float>(c.shape), c.size.x, c.size.y, c.size.z, c.center.x, c.center.y,
-                      c.center.z, c.radius, c.height, c.isTrigger ? 1.0f : 0.0f});
-  if (c.shape == Collider::Shape::ConvexHull) {
-    key.meshes.push_back(c.mesh.get());
-    key.numbers.push_back(c.mesh ? static_cast<float>(c.mesh->version) : -1.0f);
-  }
+  float numbers[kMaxKeyNumbers];
+  const Mesh* mesh = nullptr;
+  const int n = KeyNumbers(c, numbers, mesh);
+  key.numbers.insert(key.numbers.end(), numbers, numbers + n);
+  if (c.shape == Collider::Shape::ConvexHull) key.meshes.push_back(mesh);
 }
 
 std::unique_ptr<btCollisionShape> BuildShape(const Collider& c, glm::vec3 scale) {

@@ -21,6 +21,10 @@ struct ShapeKey {
   bool operator==(const ShapeKey&) const = default;
 };
 void AppendKey(ShapeKey& key, const Collider& c);
+// What AppendKey adds for `c`, written into `out` without touching a key; the count of
+// numbers, and the mesh (null for shapes without one).
+constexpr int kMaxKeyNumbers = 11;
+int KeyNumbers(const Collider& c, float (&out)[kMaxKeyNumbers], const Mesh*& mesh);
 
 // One child shape of the body, already scaled; never null (bad data gets a small box).
 std::unique_ptr<btCollisionShape> BuildShape(const Collider& c, glm::vec3 scale);

@@ -1,3 +1,4 @@
+#include <functional>
 #include <glm/gtc/quaternion.hpp>
 
 #include "tests/platform/physics/physics_test_util.h"
@@ -32,6 +33,42 @@ TEST_F(PhysicsTest, DynamicBodyFallsAndRestsOnAFloorThatStaysPut) {
     EXPECT_EQ(s.Find("floor")->position(), glm::vec3(0));
     ASSERT_FALSE(Log(faller).seen.empty());
     ExpectNear(Log(faller).seen[0].contact.normal, {0, 1, 0}, 1e-3f);
+    TearDown();
+  }
+}
+
+// Bodies that stayed put for a while are left alone in the step; whatever game code then
+// changes about one (its pose, a parent's pose or scale, its collider) still reaches
+// Bullet: a wall 3 units off a resting probe, changed so that it reaches the probe.
+TEST_F(PhysicsTest, ABodyAtRestTakesEveryLaterChange) {
+  struct Case {
+    const char* name;
+    std::function<void(GameObject& holder, GameObject& wall, GameObject& probe)> change;
+  } cases[] = {
+      {"the wall moved", [](GameObject&, GameObject& w, GameObject&) { w.SetPosition({1, 0, 0}); }},
+      {"the wall's parent moved", [](GameObject& h, GameObject&, GameObject&) { h.SetPosition({1, 0, 0}); }},
+      {"the wall's parent scaled", [](GameObject& h, GameObject&, GameObject&) { h.SetLocalScale({6, 1, 1}); }},
+      {"the wall's box grown", [](GameObject&, GameObject& w, GameObject&) { w.Get<Collider>()->size = {5, 1, 1}; }},
+      {"the wall's box moved off its object",
+       [](GameObject&, GameObject& w, GameObject&) { w.Get<Collider>()->center = {-2.5f, 0, 0}; }},
+      {"the probe moved", [](GameObject&, GameObject&, GameObject& p) { p.SetPosition({2, 0, 0}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Load([](Scene& s) {
+      GameObject& holder = s.Create("holder");
+      holder.SetLocalPosition({3, 0, 0});
+      MakeBox(s, "wall", {0, 0, 0}, glm::vec3(1), false).SetParent(&holder);
+      MakeBox(s, "probe", {0, 0, 0}, glm::vec3(1), true);
+    });
+    Scene& s = *Engine::Get().scene();
+    GameObject& probe = *s.Find("probe");
+    RunSteps(5);
+    ASSERT_TRUE(Log(probe).seen.empty());
+    c.change(*s.Find("holder"), *s.Find("wall"), probe);
+    RunSteps(2);
+    EXPECT_EQ(Log(probe).seen.size(), 1u);
     TearDown();
   }
 }
