@@ -1,8 +1,11 @@
 #include "duel/InView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/glm.hpp>
-#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/engine/render_components.h"
 #include "platform/engine/scene.h"
@@ -16,45 +19,116 @@ struct Span {
   bool empty() const { return min > max; }
 };
 
-glm::mat4 Unscaled(const GameObject& o) {
-  return glm::translate(glm::mat4(1), o.localPosition()) * glm::mat4_cast(o.localRotation());
+// Only canvas x is wanted, so only the x row of the canvas-from-widget matrix is carried:
+// a vec4 times each child's unscaled local matrix (rotation, then translation) instead of
+// whole 4x4 products. This runs for every label every frame.
+glm::vec4 RowThrough(const glm::vec4& row, const GameObject& o) {
+  const glm::mat3 r = glm::mat3_cast(o.localRotation());
+  const glm::vec3 p = o.localPosition();
+  return {row.x * r[0][0] + row.y * r[0][1] + row.z * r[0][2], row.x * r[1][0] + row.y * r[1][1] + row.z * r[1][2],
+          row.x * r[2][0] + row.y * r[2][1] + row.z * r[2][2], row.x * p.x + row.y * p.y + row.z * p.z + row.w};
 }
 
-// The x extent of a canvas's shown widgets in the canvas's own units, at resting size;
-// `m` places `o` in the canvas.
-void Measure(const GameObject& o, const glm::mat4& m, Span& span) {
+// What a label is made of, found by walking its objects once and kept while the hierarchy
+// and the scene's components stay as they were (the walk, not the arithmetic, was the cost
+// of every label every frame). Poses, sizes, texts and enabled flags are read afresh.
+struct Widget {
+  const GameObject* object;
+  int parent;  // index of the widget it sits under; -1 for the canvas itself
+  std::vector<const Component*> sizes;  // its Images and Texts, in order
+};
+struct LabelCanvas {
+  const GameObject* object;
+  const Canvas* canvas;
+  std::vector<Widget> widgets;  // parents before children
+};
+struct Label {
+  SlotId id;
+  const Scene* scene = nullptr;
+  uint64_t version = 0, epoch = 0;
+  std::vector<LabelCanvas> canvases;  // depth-first, as they are placed
+};
+
+void CollectWidgets(const GameObject& o, int parent, std::vector<Widget>& out) {
   if (!o.activeInHierarchy()) return;
-  glm::vec2 size(0);
-  if (const Image* i = o.Get<Image>(); i && i->enabled()) size = i->size;
-  if (const Text* t = o.Get<Text>(); t && t->enabled() && !t->text.empty()) size = t->size;
-  if (size.x > 0 && size.y > 0)
-    for (const float cx : {-0.5f, 0.5f})
-      for (const float cy : {-0.5f, 0.5f}) {
-        const float x = (m * glm::vec4(cx * size.x, cy * size.y, 0, 1)).x;
-        span.min = std::min(span.min, x);
-        span.max = std::max(span.max, x);
-      }
+  Widget w{&o, parent, {}};
+  for (const auto& c : o.components())
+    if (detail::IsA<Text>(*c) || detail::IsA<Image>(*c)) w.sizes.push_back(c.get());
+  const int me = static_cast<int>(out.size());
+  out.push_back(std::move(w));
   for (const auto& ch : o.children())
-    if (ch && !ch->Get<Canvas>()) Measure(*ch, m * Unscaled(*ch), span);  // a canvas below draws apart
+    if (ch && !ch->Get<Canvas>()) CollectWidgets(*ch, me, out);  // a canvas below draws apart
 }
 
-// The on-screen x extent of every world-space canvas at or under `o`, and the depth of
-// the last one found.
-void OnScreen(const GameObject& o, const Camera& cam, float scale, Span& span, float& depth) {
+void CollectCanvases(const GameObject& o, std::vector<LabelCanvas>& out) {
   if (!o.activeInHierarchy()) return;
-  if (const Canvas* c = o.Get<Canvas>(); c && c->enabled() && c->worldSpace) {
-    Span local;
-    Measure(o, glm::mat4(1), local);
-    if (const auto at = cam.Project(o.position()); at && !local.empty()) {
+  if (const Canvas* c = o.Get<Canvas>()) {
+    LabelCanvas lc{&o, c, {}};
+    CollectWidgets(o, -1, lc.widgets);
+    out.push_back(std::move(lc));
+  }
+  for (const auto& ch : o.children())
+    if (ch) CollectCanvases(*ch, out);
+}
+
+const Label& LabelOf(const GameObject& o) {
+  static std::unordered_map<const GameObject*, Label> known;
+  Label& l = known[&o];
+  const uint64_t version = o.scene().version(), epoch = GameObject::hierarchyEpoch();
+  if (l.id == o.id() && l.scene == &o.scene() && l.version == version && l.epoch == epoch) return l;
+  if (known.size() > 256)  // labels come and go with their hits: forget the gone ones
+    std::erase_if(known, [&](const auto& e) { return e.first != &o && slots::Resolve(e.second.id) != e.first; });
+  Label& fresh = known[&o];
+  fresh = {o.id(), &o.scene(), version, epoch, {}};
+  CollectCanvases(o, fresh.canvases);
+  return fresh;
+}
+
+// The x extent of a canvas's shown widgets in the canvas's own units, at resting size.
+Span Measure(const LabelCanvas& lc, std::vector<glm::vec4>& rows) {
+  Span span;
+  rows.resize(lc.widgets.size());
+  for (size_t i = 0; i < lc.widgets.size(); ++i) {
+    const Widget& w = lc.widgets[i];
+    rows[i] = w.parent < 0 ? glm::vec4(1, 0, 0, 0) : RowThrough(rows[w.parent], *w.object);
+    glm::vec2 size(0);
+    for (const Component* c : w.sizes) {  // a Text wins over an Image
+      if (!c->enabled()) continue;
+      if (detail::IsA<Text>(*c)) {
+        if (const auto* t = static_cast<const Text*>(c); !t->text.empty()) {
+          size = t->size;
+          break;
+        }
+      } else if (size == glm::vec2(0)) {
+        size = static_cast<const Image*>(c)->size;
+      }
+    }
+    if (size.x > 0 && size.y > 0) {
+      // The corners' x: centre plus or minus the half extents along the row.
+      const glm::vec4& row = rows[i];
+      const float reach = std::abs(row.x) * size.x * 0.5f + std::abs(row.y) * size.y * 0.5f;
+      span.min = std::min(span.min, row.w - reach);
+      span.max = std::max(span.max, row.w + reach);
+    }
+  }
+  return span;
+}
+
+// The on-screen x extent of every world-space canvas at or under the label, and the
+// depth of the last one found.
+void OnScreen(const Label& label, const Camera& cam, float scale, Span& span, float& depth) {
+  static std::vector<glm::vec4> rows;
+  for (const LabelCanvas& lc : label.canvases) {
+    if (!lc.canvas->enabled() || !lc.canvas->worldSpace) continue;
+    const Span local = Measure(lc, rows);
+    if (const auto at = cam.Project(lc.object->position()); at && !local.empty()) {
       // Scaled by its distance, as the renderer draws it.
-      const float k = c->unitsPerPixel * cam.CanvasUnitsPerWorldUnit(at->depth) * scale;
+      const float k = lc.canvas->unitsPerPixel * cam.CanvasUnitsPerWorldUnit(at->depth) * scale;
       span.min = std::min(span.min, at->canvas.x + k * local.min);
       span.max = std::max(span.max, at->canvas.x + k * local.max);
       depth = at->depth;
     }
   }
-  for (const auto& ch : o.children())
-    if (ch) OnScreen(*ch, cam, scale, span, depth);
 }
 
 }  // namespace
@@ -64,7 +138,8 @@ void KeepInView(GameObject& o, float swell, float margin) {
   if (!cam) return;
   Span span;
   float depth = 0;
-  OnScreen(o, *cam, o.lossyScale().x * swell, span, depth);
+  if (!o.activeInHierarchy()) return;
+  OnScreen(LabelOf(o), *cam, o.lossyScale().x * swell, span, depth);
   if (span.empty()) return;
   const float half = kCanvasWidth * 0.5f - margin;
   float shift = 0;  // canvas units

@@ -4,12 +4,14 @@
 // player's own tank clear of the start panel.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <map>
 
 #include "duel/Bala.h"
 #include "duel/DanoTextFloating.h"
 #include "duel/DuelHints.h"
+#include "duel/InView.h"
 #include "duel/TankMovement.h"
 #include "menus/PanelMatch.h"
 #include "menus/PanelStart.h"
@@ -137,6 +139,66 @@ TEST(InView, LabelsOverATankAgainstASideWallStayInTheView) {
   for (const char* label : {"life bar", "damage number", "YOU tag"}) EXPECT_GT(out.seen[label], 50) << label;
   for (const auto& [label, n] : out.frames)
     ADD_FAILURE() << label << " out of the view in " << n << " frames, first " << out.first[label];
+}
+
+// A label near the view's right edge, kept in the view after each change to what it is
+// made of: a wider image, a wider widget shown or added, a text set, a widget moved; and let
+// back where it was once the wider widget is hidden again.
+TEST(InView, ALabelIsMeasuredAsItsWidgetsAreNow) {
+  struct Label {
+    Scene scene{"labels"};
+    GameObject& label = scene.Create("label");
+    GameObject& canvas = scene.Create("canvas", &label);
+    GameObject& bar = scene.Create("bar", &canvas);
+    Label() {
+      GameObject& cam = scene.Create("camera");
+      cam.SetLocalPosition({0, 0, -10});
+      cam.Add<Camera>();
+      label.SetLocalPosition({1.5f, 0, 0});  // about 400 of the view's 540 canvas units right of its centre
+      auto& c = canvas.Add<Canvas>();
+      c.worldSpace = true;
+      c.unitsPerPixel = 0.01f;
+      bar.Add<Image>().size = {40, 10};
+    }
+    GameObject& Widget(bool shown) {
+      GameObject& w = scene.Create("wide", &bar);
+      w.Add<Image>().size = {120, 10};
+      w.SetActive(shown);
+      return w;
+    }
+  };
+  const float edge = kCanvasWidth / 2 - 12;  // KeepInView's margin
+  struct Case {
+    const char* name;
+    std::function<void(Label&)> before, change;
+  } cases[] = {
+      {"its image widened", nullptr, [](Label& l) { l.bar.Get<Image>()->size.x = 120; }},
+      {"a wider widget shown", [](Label& l) { l.Widget(false); },
+       [](Label& l) { l.scene.Find("wide")->SetActive(true); }},
+      {"a wider widget added", nullptr, [](Label& l) { l.Widget(true); }},
+      {"a text set", [](Label& l) { l.bar.Add<Text>().size = {120, 10}; },
+       [](Label& l) { l.bar.Get<Text>()->text = "8888"; }},
+      {"its widget moved", nullptr, [](Label& l) { l.bar.SetLocalPosition({60, 0, 0}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Label l;
+    if (c.before) c.before(l);
+    for (int i = 0; i < 3; ++i) KeepInView(l.label);  // at rest: inside, nothing moves
+    ASSERT_FLOAT_EQ(l.label.position().x, 1.5f);
+    const float restingRight = OnScreen(l.canvas).max.x;
+    ASSERT_LT(restingRight, edge - 50);
+    c.change(l);
+    ASSERT_GT(OnScreen(l.canvas).max.x, edge) << "the change does not reach past the edge";
+    KeepInView(l.label);
+    EXPECT_NEAR(OnScreen(l.canvas).max.x, edge, 0.5f);
+    if (GameObject* wide = l.scene.Find("wide"); wide && wide->activeSelf()) {
+      l.label.SetLocalPosition({1.5f, 0, 0});
+      wide->SetActive(false);
+      KeepInView(l.label);
+      EXPECT_NEAR(OnScreen(l.canvas).max.x, restingRight, 0.5f) << "hidden again";
+    }
+  }
 }
 
 // The screen-canvas rectangle of the shown widgets at or under `o` (none when it is hidden).
