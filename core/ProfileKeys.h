@@ -39,6 +39,14 @@ struct ProfileKeys {
   static inline const std::string EXCLAMATION_SHOP = "exclamationShop";
   static inline const std::string EXCLAMATION_SHARE = "exclamationShare";
   static inline const std::string EXCLAMATION_BRONTIVO = "exclamationBrontivo";
+  // Present once an upgrade's button was first pressed; until then an upgrade that
+  // unlocked with a level (and was never bought) wears a "NEW" badge.
+  static inline const std::string PRESSED_DAMAGE = "pressedDamage";
+  static inline const std::string PRESSED_CRITIC = "pressedCritic";
+  static inline const std::string PRESSED_LIFE = "pressedLife";
+  static inline const std::string PRESSED_SPIN = "pressedSpin";
+  static inline const std::string PRESSED_SHIELD = "pressedShield";
+  static inline const std::string PRESSED_MONEY = "pressedMoney";
   // The index of the next developer screen capture.
   static inline const std::string SCREENSHOT = "screenshot";
   // The first skin. An owned skin is stored as its id with 1, so this is also the key

@@ -65,6 +65,7 @@ void PanelEnd::Activate() {
   Show(LosePanel, false);
   Show(WinPanel, false);
   Show(ok, false);
+  Show(levelUp, false);
   for (auto* row : {&expParent, &copasParent, &damageParent, &winParent, &moneyParent, &totalParent, &videoBonus})
     SetScale(*row, glm::vec3(0));
   StoreTally();
@@ -93,7 +94,9 @@ void PanelEnd::StoreTally() {
   const int ranking = p.GetInt(ProfileKeys::PP_RANKING);
   p.SetInt(ProfileKeys::PP_RANKING, t.won ? WrapAdd(ranking, t.rankingPoints) : std::max(0, ranking - t.rankingPoints));
   if (controller) {
+    const int levelBefore = p.GetInt(ProfileKeys::PP_PLAYERLEVEL);
     controller->StoreExp(t.exp);
+    if (const int level = p.GetInt(ProfileKeys::PP_PLAYERLEVEL); level > levelBefore) t.newLevel = level;
     controller->StoreMoney(t.total);
   } else {
     Log("PanelEnd: no screen controller; the match's experience and coins are not added");
@@ -135,6 +138,15 @@ Routine PanelEnd::rutineActivate() {
   SetLabel(expText, Tr("end.exp", {std::to_string(t.exp)}));
   if (auto* c = CanvasController::instance.get()) c->RefreshExp();
   if (auto* s = Sound()) s->PlayBeep();
+  if (t.newLevel > 0) {
+    SetLabel(levelUpText, Tr("end.levelUp", {std::to_string(t.newLevel)}));
+    if (GameObject* banner = levelUp.get()) {
+      banner->SetLocalScale(glm::vec3(0));
+      banner->SetActive(true);
+      tw.Scale(*banner, glm::vec3(1), 0.6).ease(Ease::ElasticOut);
+    }
+    if (auto* s = Sound()) s->PlayGood();
+  }
   co_await Wait(0.25);
 
   // Ranking points.
@@ -274,6 +286,7 @@ void PanelEnd::Describe(Fields& f) {
   f("moneyBonus", moneyBonus)("total", total)("videoBonus", videoBonus)("videoBonusSlider", videoBonusSlider);
   f("speedFlecha", speedFlecha)("multiplierBonus", multiplierBonus)("totalTotal", totalTotal)("bonusUsed", bonusUsed);
   f("ok", ok)("coinUi", coinUi)("pointExtiCoins", pointExtiCoins)("winner", winner);
+  f("levelUp", levelUp)("levelUpText", levelUpText);
   f.Computed("routineVariableVideoBonus", [this] { return Json(routineVariableVideoBonus.running()); });
   f.Op("Activate", [this] { Activate(); });
   f.Op("ClickStopVideoBonus", [this] { ClickStopVideoBonus(); });

@@ -42,6 +42,9 @@ class PanelEnd : public Panel {
   Handle<GameObject> pointExtiCoins;
   bool winner = false;
   RoutineHandle routineVariableVideoBonus;
+  // The banner that pops up with the experience when the match brought a new level.
+  Handle<GameObject> levelUp;
+  Handle<Text> levelUpText;
 
   // The multiplier for an arrow stopped at `v`: x2 at the ends, x5 in the middle, x3 between.
   static int MultiplierFor(float v);
@@ -69,6 +72,7 @@ class PanelEnd : public Panel {
     int exp = 0;
     int rankingPoints = 0;  // added after a win, taken off after a defeat
     int damage = 0, winBonus = 0, moneyBonus = 0, total = 0;
+    int newLevel = 0;  // the level reached, or 0 when the match brought none
   };
   void StoreTally();
 

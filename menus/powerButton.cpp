@@ -44,6 +44,17 @@ const std::string& HabilityKey(TypePower _type) {
   }
 }
 
+const std::string& PressedKey(TypePower _type) {
+  switch (_type) {
+    case TypePower::Critic: return ProfileKeys::PRESSED_CRITIC;
+    case TypePower::Life: return ProfileKeys::PRESSED_LIFE;
+    case TypePower::Spin: return ProfileKeys::PRESSED_SPIN;
+    case TypePower::Shield: return ProfileKeys::PRESSED_SHIELD;
+    case TypePower::Money: return ProfileKeys::PRESSED_MONEY;
+    default: return ProfileKeys::PRESSED_DAMAGE;
+  }
+}
+
 int32_t HabilityPrice(int32_t startPrice, int32_t pricePlus, int32_t level) {
   const uint32_t p = static_cast<uint32_t>(startPrice) + static_cast<uint32_t>(pricePlus) * static_cast<uint32_t>(level);
   return static_cast<int32_t>(p);
@@ -52,6 +63,17 @@ int32_t HabilityPrice(int32_t startPrice, int32_t pricePlus, int32_t level) {
 int powerButton::GetLvlHability() const { return Prefs().GetInt(GetStringPPHability()); }
 int powerButton::GetPriceHability() const { return HabilityPrice(startPrice, pricePlus, GetLvlHability()); }
 bool powerButton::isUnlocked() const { return Prefs().GetInt(ProfileKeys::PP_PLAYERLEVEL) >= levelUnlock; }
+
+// Upgrades open from the first level are not news; one already bought was seen, also on a
+// profile from before the badge.
+bool powerButton::IsNew() const {
+  return levelUnlock > 1 && isUnlocked() && GetLvlHability() == 0 && !Prefs().HasKey(PressedKey(typePower));
+}
+
+void powerButton::MarkPressed() {
+  if (IsNew()) Prefs().SetInt(PressedKey(typePower), 1);
+  Show(newBadge, false);
+}
 
 void powerButton::OnCreate() {
   if (!text.empty() && text[0]) {
@@ -76,6 +98,7 @@ void powerButton::RefreshPrice() {
   if (text.size() > 1 && text[1]) text[1]->text = std::to_string(price);
 
   Show(parentBlocked, false);
+  Show(newBadge, IsNew());
 
   if (level >= MatchTuning::HABILITY_LEVEL_MAX) {
     SetNormal();
@@ -148,6 +171,7 @@ bool powerButton::GetIsInNormalMode() {
 
 void powerButton::Compra() {
   if (refusing_) return;  // grey or locked: no reaction, as for a press
+  MarkPressed();
   if (isVideo) {
     if (auto* p = PanelStart::instance.get()) p->Video_reward_upgrade_hability(typePower);
     else Log("powerButton: no start panel to ask for the upgrade video");
@@ -171,7 +195,10 @@ void powerButton::Compra() {
   StartRoutine(rutineMovementConfirmateBuy());
 }
 
-void powerButton::Refused() { ShakeRefused(gameObject()); }
+void powerButton::Refused() {
+  if (isUnlocked()) MarkPressed();  // too dear, but seen
+  ShakeRefused(gameObject());
+}
 
 void powerButton::ConfirmateCompraVideo() {
   Prefs().SetInt(GetStringPPHability(), GetLvlHability() + 1);
@@ -198,6 +225,7 @@ void powerButton::Describe(Fields& f) {
   f("power", power)("powerNormal", powerNormal)("powerGrey", powerGrey)("startPrice", startPrice)("pricePlus", pricePlus);
   f("pricePanelNormal", pricePanelNormal)("pricePanelFreeVideo", pricePanelFreeVideo)("maxLevel", maxLevel);
   f("parentBlocked", parentBlocked)("textBloqued", textBloqued)("levelUnlock", levelUnlock)("text", text);
+  f("newBadge", newBadge);
   f("colorTextNormal", colorTextNormal);
   f.Computed("colorText", [this] {
     auto c = [](const Color& x) { return FieldTraits<Color>::Dump(x); };

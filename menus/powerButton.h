@@ -16,6 +16,8 @@ enum class TypePower { Damage = 0, Critic = 1, Life = 2, Spin = 3, Shield = 4, M
 
 // The profile key holding an ability's level; values outside 1..5 map to the damage key.
 const std::string& HabilityKey(TypePower _type);
+// The key present once the ability's button was first pressed (same mapping).
+const std::string& PressedKey(TypePower _type);
 // startPrice + pricePlus * level in 32-bit signed arithmetic (wrapping, never undefined).
 int32_t HabilityPrice(int32_t startPrice, int32_t pricePlus, int32_t level);
 
@@ -37,6 +39,8 @@ class powerButton : public Component {
   Handle<Text> textBloqued;
   int32_t levelUnlock = 0;
   std::vector<Handle<Text>> text;  // 0: level, 1: price
+  // "NEW": shown on an upgrade that a level-up unlocked until its button is first pressed.
+  Handle<GameObject> newBadge;
 
   void Compra();
   void ConfirmateCompraVideo();
@@ -55,6 +59,8 @@ class powerButton : public Component {
   int GetLvlHability() const;
   int GetPriceHability() const;
   bool isUnlocked() const;
+  bool IsNew() const;
+  void MarkPressed();
   Routine rutineMovementConfirmateBuy();
 
   Color colorTextNormal;

@@ -105,6 +105,14 @@ GameObject& BuildPanelEnd(Scene& s, GameObject& canvas) {
   GameObject& exp = ui::Node(s, card, "expParent", {0, 290});
   GameObject& expText = ui::Label(s, exp, "expText", Tr("end.exp", {"0"}), {0, 0}, 64, Font::Numbers, look::kSky);
   expText.Get<Text>()->size = {600, 96};
+  // Pokes out above the card, between it and the level bar at the top of the screen.
+  GameObject& levelUp = ui::Node(s, card, "levelUp", {0, 625});
+  ui::Panel(s, levelUp, "levelUpShadow", {0, -10}, {780, 130}, look::kShadow);
+  ui::Panel(s, levelUp, "levelUpRibbon", {0, 0}, {780, 130}, look::kSky);
+  GameObject& levelUpText = ui::Label(s, levelUp, "levelUpText", Tr("end.levelUp", {"2"}), {0, 4}, 64, Font::Title,
+                                      look::kCoin);
+  levelUpText.Get<Text>()->size = {740, 110};
+  levelUp.SetActive(false);
   GameObject& copas = ui::Node(s, card, "copasParent", {0, 190});
   look::TrophyIcon(s, copas, "copasIcon", {-90, 4}, 80);
   GameObject& copasText = ui::Label(s, copas, "copasText", "+0", {60, 0}, 60, Font::Numbers, look::kCoin);
@@ -127,6 +135,8 @@ GameObject& BuildPanelEnd(Scene& s, GameObject& canvas) {
   ui::Panel(s, ok, "okShadow", {0, -12}, {560, 160}, look::kShadow);
   ui::ButtonWith(s, ok, "okFace", Tr("end.continue"), {0, 0}, {560, 160}, look::kGrass, pe, "Continue");
 
+  pe.levelUp = Handle<GameObject>(levelUp);
+  pe.levelUpText = Handle<Text>(levelUpText.Get<Text>());
   pe.panel = Handle<GameObject>(card);
   pe.back = Handle<Image>(back.Get<Image>());
   pe.LosePanel = Handle<GameObject>(loseTitle);

@@ -80,8 +80,14 @@ powerButton& MakeUpgradeButton(Scene& s, GameObject& row, const UpgradeTuning& t
   GameObject& lockText = ui::Label(s, blocked, id + "BlockedText", Tr("upgrade.unlockAt", {"1"}), {0, -50}, 30, Font::Title);
   lockText.Get<Text>()->size = {290, 50};
 
+  // Over the cover's corner, so it also shows the moment the cover goes.
+  GameObject& fresh = ui::Panel(s, o, id + "New", kUpgradeSize * 0.5f - glm::vec2(40, 6), {130, 60}, look::kRed);
+  ui::Label(s, fresh, id + "NewText", Tr("upgrade.new"), {0, 2}, 34, Font::Title).Get<Text>()->size = {120, 52};
+  fresh.SetActive(false);
+
   auto& pb = o.Add<powerButton>();
   pb.typePower = t.type;
+  pb.newBadge = Handle<GameObject>(fresh);
   pb.button = Handle<Button>(btn);
   pb.panel = Handle<Image>(bg);
   pb.panelNormal = "upgrades/panel_normal";
