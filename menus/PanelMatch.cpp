@@ -84,8 +84,9 @@ Routine PanelMatch::rutineGetRandomNameServer() {
          r.status, r.body.size());
     co_return;
   }
-  // The parser keeps control characters; a name is only ever shown, so they go.
-  finalEnemyName = RemoveControls(answer->name);
+  // The parser keeps control, bidirectional and zero-width characters; a name is only ever
+  // shown, so they go. A name left empty keeps the generated one.
+  finalEnemyName = RemoveHidden(answer->name);
   finalEnemySkin = answer->skinId;
   Logf("matchmaking: the name server sent \"{}\" wearing \"{}\"", ShortForLog(finalEnemyName),
        ShortForLog(finalEnemySkin));

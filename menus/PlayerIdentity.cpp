@@ -23,7 +23,7 @@ void Store(const std::string& key, const std::string& value) {
 }  // namespace
 
 std::optional<std::string> CleanPlayerName(const std::string& name) {
-  std::string s = RemoveControls(CutUtf16(name, name.size()));  // the cut only replaces invalid UTF-8
+  std::string s = RemoveHidden(CutUtf16(name, name.size()));  // the cut only replaces invalid UTF-8
   const auto first = s.find_first_not_of(' ');
   if (first == std::string::npos) return std::nullopt;
   s = s.substr(first, s.find_last_not_of(' ') - first + 1);

@@ -15,7 +15,8 @@ namespace vt {
 
 struct Settings;
 
-// The display name: valid UTF-8, no control characters, surrounding whitespace trimmed,
+// The display name: valid UTF-8, no control, bidirectional or zero-width characters (the
+// service drops the same), surrounding whitespace trimmed,
 // cut to the 15 UTF-16 units a name card shows. nullopt when nothing is left.
 std::optional<std::string> CleanPlayerName(const std::string& name);
 // The id: valid UTF-8 without control characters, at most 64 bytes (the request carries

@@ -47,6 +47,22 @@ std::string RemoveControls(std::string s) {
   return s;
 }
 
+bool IsHiddenFormat(char32_t cp) {
+  return cp == 0x061C || cp == 0x180E || (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) ||
+         (cp >= 0x2060 && cp <= 0x2064) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0xFEFF;
+}
+
+std::string RemoveHidden(std::string_view s) {
+  std::string kept;
+  kept.reserve(s.size());
+  for (auto it = s.begin(); it != s.end();) {
+    auto start = it;
+    char32_t cp = utf8::unchecked::next(it);
+    if (!IsControl(cp) && !IsHiddenFormat(cp)) kept.append(start, it);
+  }
+  return kept;
+}
+
 bool IsSeparator(char32_t cp) {
   return cp == kFieldSeparator || cp == kEntrySeparator || cp == kListEnd || cp == kPositionSeparator;
 }
@@ -66,13 +82,12 @@ std::string CleanAnswer(std::string_view body) {
 }
 
 std::optional<std::string> CleanName(std::string_view raw) {
-  std::string clean = CleanAnswer(raw);
+  std::string clean = RemoveHidden(CleanAnswer(raw));
   std::string kept;
   for (auto it = clean.begin(); it != clean.end();) {
     auto start = it;
     char32_t cp = utf8::unchecked::next(it);
-    // Control characters would reach the game's labels; they go too.
-    if (!IsSeparator(cp) && !IsControl(cp)) kept.append(start, it);
+    if (!IsSeparator(cp)) kept.append(start, it);
   }
   std::string cut = CutUtf16(kept, kNameUnits);
   if (cut.empty()) return std::nullopt;

@@ -37,10 +37,18 @@ constexpr bool IsControl(char32_t cp) { return cp < 0x20 || cp == 0x7F; }
 // `s` without its controls. UTF-8 stays valid: no byte of a longer sequence is below 0x80.
 std::string RemoveControls(std::string s);
 
+// Bidirectional controls (an override shows "\u202Egnp.exe" as "exe.png") and zero-width
+// characters (a name of them shows blank): never shown in a name, never stored in one.
+bool IsHiddenFormat(char32_t cp);
+
+// `s` (valid UTF-8) without controls, bidirectional controls and zero-width characters.
+std::string RemoveHidden(std::string_view s);
+
 // '|', '-', '_' or '/'.
 bool IsSeparator(char32_t cp);
 
-// Invalid UTF-8 replaced, whitespace, controls and separators dropped, cut to kNameUnits;
+// Invalid UTF-8 replaced, whitespace, controls, bidirectional controls, zero-width
+// characters and separators dropped, cut to kNameUnits;
 // nullopt when nothing is left. What the service stores and sends as a name.
 std::optional<std::string> CleanName(std::string_view raw);
 

@@ -31,6 +31,9 @@ TEST_F(IdentityTest, NamesAreCleanedForTheNameCard) {
       {"controls dropped", "A\x01" "b\n", "Ab"},
       {"invalid UTF-8 replaced", "A\xff", "A\xEF\xBF\xBD"},
       {"blank", "   ", std::nullopt},
+      {"right-to-left override dropped", "\u202Egnp.exe", "gnp.exe"},
+      {"bidi isolates and zero-width dropped", "A\u2067B\u2069\u200B C\uFEFF", "AB C"},
+      {"nothing but zero-width", " \u200B\u200D\u200E ", std::nullopt},
       {"empty", "", std::nullopt},
   };
   for (const auto& c : cases) {

@@ -32,6 +32,10 @@ TEST(CleanName, KeepsOnlyWhatAnAnswerCarries) {
       {"pair not split", "ABCDEFGHIJKLMN\xF0\x9F\x90\xAF", "ABCDEFGHIJKLMN"},
       {"invalid UTF-8 replaced", "A\xFF", "A\xEF\xBF\xBD"},
       {"nothing left", " |-_/ ", std::nullopt},
+      {"right-to-left override dropped", "\u202Egnp.exe", "gnp.exe"},
+      {"bidi marks and isolates dropped", "\u200FA\u2066B\u2069\u061CC\u202A\u202C", "ABC"},
+      {"zero-width characters dropped", "A\u200BB\u200C\u200DC\u2060\uFEFF", "ABC"},
+      {"nothing but zero-width", "\u200B\u200D\uFEFF\u202E", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
