@@ -24,11 +24,19 @@ bool ReadRegularFile(const std::string& path, std::string& text, std::string_vie
     close(fd);
     return false;
   }
+  // The size is checked as read too: a file may grow between the stat and the read.
+  auto tooLarge = [&] {
+    Logf("{}: {} is over 1 MB; using {}", who, path, fallback);
+    close(fd);
+    return false;
+  };
+  if (static_cast<uintmax_t>(st.st_size) > kMaxSmallFile) return tooLarge();
   char buf[4096];
   for (;;) {
     const ssize_t n = read(fd, buf, sizeof buf);
     if (n > 0) {
       text.append(buf, static_cast<size_t>(n));
+      if (text.size() > kMaxSmallFile) return tooLarge();
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {

@@ -58,6 +58,12 @@ TEST_F(WindowStateFile, WhatStandsAtThePathGivesASizeAndNeverBlocks) {
       {"wrong type", [](const std::string& p) { std::ofstream(p) << R"({"width":"wide"})"; }, defaults, "is malformed"},
       {"FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, defaults, "not a regular file"},
       {"folder", [](const std::string& p) { fs::create_directory(p); }, defaults, "not a regular file"},
+      {"just under 1 MB", [](const std::string& p) {
+         std::ofstream(p) << R"({"width":720,"height":1280})" << std::string((1 << 20) - 64, ' ');
+       }, {720, 1280, false}, ""},
+      // Sparse: 600 MB that take no disk, and must take no memory either.
+      {"600 MB", [](const std::string& p) { std::ofstream(p).close(); fs::resize_file(p, 600u << 20); }, defaults,
+       "over 1 MB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

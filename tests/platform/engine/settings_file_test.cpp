@@ -93,6 +93,28 @@ TEST_F(SettingsFile, ARegularFileAndALinkToOneAreRead) {
   EXPECT_TRUE(log::Recorded().empty()) << "a missing file is the ordinary first run: " << log::Recorded()[0];
 }
 
+TEST_F(SettingsFile, AFileOver1MBIsNotReadAndGivesTheDefaultsAndALine) {
+  const std::string json = R"({"serviceUrl": "http://127.0.0.1:4000"})";
+  const struct {
+    const char* name;
+    uintmax_t size;
+    bool read;
+  } cases[] = {{"exactly 1 MB", 1u << 20, true}, {"a byte over", (1u << 20) + 1, false}, {"600 MB", 600u << 20, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log::ClearRecorded();
+    std::ofstream(path_) << json;
+    fs::resize_file(path_, c.size);  // the rest is NUL bytes, sparse: no disk for the large one
+    if (c.read) {
+      // Trailing NULs are not JSON: padded with spaces where the file is read.
+      std::ofstream(path_) << json << std::string(c.size - json.size(), ' ');
+    }
+    const Settings s = LoadSettings(path_);
+    EXPECT_EQ(s.serviceUrl, c.read ? "http://127.0.0.1:4000" : Settings{}.serviceUrl);
+    EXPECT_EQ(Logged("over 1 MB"), !c.read);
+  }
+}
+
 // The frame's quality comes from the file, the environment overrides it, and a word that
 // is none of the three is a log line and "auto".
 TEST_F(SettingsFile, QualityIsReadCheckedAndOverriddenByTheEnvironment) {
