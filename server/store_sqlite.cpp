@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -29,8 +30,20 @@ const char* kBumpRevision = "UPDATE vt_meta SET value = value + 1 WHERE key = 'r
 
 struct Conn {
   sqlite3* db = nullptr;
+  // The last failure of a silent step, kept past the rollback that would reset it.
+  int rc = SQLITE_OK;
+  std::string error;
   ~Conn() { sqlite3_close_v2(db); }
 };
+
+// SQLite's words, with the two an operator acts on at once said plainly.
+std::string Described(int rc, std::string_view words) {
+  switch (rc & 0xff) {
+    case SQLITE_READONLY: return fmt::format("the database file is read-only ({})", words);
+    case SQLITE_FULL: return fmt::format("the disk is full ({})", words);
+    default: return std::string(words);
+  }
+}
 
 // One prepared statement, finalized on every path out.
 class Stmt {
@@ -219,8 +232,9 @@ class SqliteStore final : public Store {
   bool Retried(Conn& c, const char* what, const std::function<bool()>& attempt) {
     auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (true) {
+      c.rc = SQLITE_OK;
       if (attempt()) return true;
-      int rc = sqlite3_errcode(c.db);
+      const int rc = (c.rc != SQLITE_OK ? c.rc : sqlite3_errcode(c.db)) & 0xff;
       if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || std::chrono::steady_clock::now() > until) {
         Fail(c, what);
         return false;
@@ -259,11 +273,23 @@ class SqliteStore final : public Store {
   bool Exec(Conn& c, const char* sql, const char* what) {
     char* err = nullptr;
     if (sqlite3_exec(c.db, sql, nullptr, nullptr, &err) == SQLITE_OK) return true;
-    if (what) Logf("service: sqlite {} failed on {}: {}", what, path_, err ? err : "?");
+    const int rc = sqlite3_extended_errcode(c.db);
+    const std::string words = err ? err : sqlite3_errmsg(c.db);
     sqlite3_free(err);
+    if (what) {
+      Logf("service: sqlite {} failed on {}: {}", what, path_, Described(rc, words));
+    } else if (c.rc == SQLITE_OK) {
+      c.rc = rc;
+      c.error = words;
+    }
     return false;
   }
-  void Fail(Conn& c, const char* what) { Logf("service: sqlite {} failed on {}: {}", what, path_, sqlite3_errmsg(c.db)); }
+  void Fail(Conn& c, const char* what) {
+    const bool kept = c.rc != SQLITE_OK;
+    Logf("service: sqlite {} failed on {}: {}", what, path_,
+         kept ? Described(c.rc, c.error) : Described(sqlite3_extended_errcode(c.db), sqlite3_errmsg(c.db)));
+    c.rc = SQLITE_OK;
+  }
 
   std::string path_;
   dev_t device_ = 0;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,6 +187,77 @@ Outcome Request(uint16_t port, const std::string& target, std::string& body) {
   size_t expected = std::stoul(reply.substr(length + 16));
   body = reply.substr(head + 4);
   return body.size() == expected ? Outcome::Answered : Outcome::Truncated;
+}
+
+// The lines OpenStore logs for `database`, and whether it opened. Run in a child that
+// may first drop root, since root writes a read-only file all the same.
+std::pair<bool, std::string> OpenInChild(const std::string& database, bool asNobody) {
+  int out[2];
+  if (pipe(out) != 0) return {false, "no pipe"};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(out[0]);
+    if (asNobody && geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0))
+      _exit(3);
+    log::SetTerminal(false);
+    log::ClearRecorded();
+    const bool opened = OpenStore({.database = database, .connections = 1}) != nullptr;
+    std::string lines;
+    for (const auto& l : log::Recorded()) lines += l + "\n";
+    (void)!write(out[1], lines.data(), lines.size());
+    _exit(opened ? 0 : 1);
+  }
+  close(out[1]);
+  std::string lines;
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) lines.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) && WEXITSTATUS(status) == 0, lines};
+}
+
+TEST(ServiceStart, AReadOnlyDatabaseFileOrAFullDiskIsSaidAsSuch) {
+  log::SetTerminal(false);
+  TempFolder dir;
+  fs::create_directories(dir / "ro");
+  const std::string readOnly = dir / "ro/players.sqlite";
+  ASSERT_NE(OpenStore({.database = readOnly, .connections = 1}), nullptr);
+  fs::permissions(dir / "ro", fs::perms::all);
+  fs::permissions(fs::path(dir / "ro").parent_path(), fs::perms::all);
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  for (const char* side : {"-wal", "-shm"}) fs::remove(readOnly + side);
+  {
+    SCOPED_TRACE("read-only file");
+    auto [opened, lines] = OpenInChild(readOnly, true);
+    EXPECT_FALSE(opened) << lines;
+    EXPECT_NE(lines.find("is read-only"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("not an error"), std::string::npos) << lines;
+  }
+
+  // A full disk: a small filesystem of its own, which needs root to mount.
+  const std::string disk = dir / "disk";
+  fs::create_directories(disk);
+  if (geteuid() != 0 || mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0) {
+    std::printf("the full-disk case needs root to mount a tmpfs; left out\n");
+    return;
+  }
+  {
+    std::ofstream filler(disk + "/filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size())) filler.flush();
+  }
+  {
+    std::ofstream tail(disk + "/filler-tail", std::ios::binary);
+    while (tail.put('f')) tail.flush();
+  }
+  {
+    SCOPED_TRACE("full disk");
+    auto [opened, lines] = OpenInChild(disk + "/players.sqlite", false);
+    EXPECT_FALSE(opened) << lines;
+    EXPECT_NE(lines.find("the disk is full"), std::string::npos) << lines;
+  }
+  umount2(disk.c_str(), MNT_DETACH);
 }
 
 TEST(ServiceShutdown, SigtermUnderLoadAnswersWhatItTookAndKeepsTheData) {
