@@ -55,6 +55,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSweepMs = 250;
+constexpr size_t kMetricsConnections = 16;
 
 enum class Route { Name, Ranking, Health, Ready, Page, Style, Api, Metrics, Unknown };
 // The endpoint label of each route in /metrics, in the order above.
@@ -428,13 +429,18 @@ bool Service::Start() {
       Stop();
       return false;
     }
-    // One thread and a few connections: it only answers scrapers.
+    // One thread and a few connections: it only answers scrapers. The same deadlines as
+    // the main address, so slow clients there cannot hold every slot.
+    metricsConnections_ = std::make_unique<Connections>(kMetricsConnections, 0, nullptr,
+                                                        std::chrono::seconds(options_.requestTimeoutSeconds));
     metricsDaemon_ = MHD_start_daemon(
         metricsFlags, port, nullptr, nullptr, &OnRequest, this,
         MHD_OPTION_EXTERNAL_LOGGER, &MhdLog, &libraryLog_,
         MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&maddr),
-        MHD_OPTION_CONNECTION_LIMIT, 16u,
+        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(metricsConnections_->Ceiling()),
         MHD_OPTION_CONNECTION_TIMEOUT, options_.timeoutSeconds,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, options_.requestMemory,
+        MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, metricsConnections_.get(),
         MHD_OPTION_ARRAY, reuse,
         MHD_OPTION_URI_LOG_CALLBACK, &OnUri, this,
         MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, this,
@@ -464,6 +470,7 @@ bool Service::Start() {
   guard_ = std::thread([this] {
     Every(kSweepMs, [this] {
       connections_->Sweep();
+      if (metricsConnections_) metricsConnections_->Sweep();
       libraryLog_.Flush();
     });
   });

@@ -140,6 +140,7 @@ class Service {
   std::thread readyChecker_;
   std::thread guard_;
   std::unique_ptr<Connections> connections_;
+  std::unique_ptr<Connections> metricsConnections_;  // of the metrics address, when it has one
   std::atomic<bool> draining_{false};
   std::atomic<int64_t> readyUntil_{0};  // steady-clock nanoseconds
   std::atomic<int64_t> refreshedAt_{0};  // steady-clock nanoseconds of the last good refresh

@@ -809,5 +809,28 @@ TEST(SlowClients, ADripFromManyAddressesLeavesRoomForEveryoneElse) {
   EXPECT_EQ(unanswered, 0u);
 }
 
+// The metrics address holds few connections: a drip there must not shut the scraper out.
+TEST(SlowClients, ADripOnTheMetricsAddressLeavesRoomForTheScraper) {
+  log::SetTerminal(false);
+  LocalService local("metrics-drip", {.port = 0, .threads = 2, .requestTimeoutSeconds = 2, .rateLimit = 0,
+                                      .metricsListen = "127.0.0.1:0"});
+  uint16_t port = local.service->MetricsPort();
+  ASSERT_NE(port, 0);
+  size_t probes = 0, unanswered = 0;
+  {
+    Drip drip(port, 20, 1000ms);
+    std::this_thread::sleep_for(1500ms);
+    for (auto start = Clock::now(); Clock::now() - start < 4s; ++probes) {
+      double took = 0;
+      auto reply = GetFrom("127.0.0.100", port, "/metrics", 1000, took);
+      if (reply.status != 200) ++unanswered;
+      std::this_thread::sleep_for(100ms);
+    }
+  }
+  std::printf("20 dripping connections on the metrics address: %zu of %zu scrapes unanswered within 1 s\n",
+              unanswered, probes);
+  EXPECT_EQ(unanswered, 0u);
+}
+
 }  // namespace
 }  // namespace vt::server
