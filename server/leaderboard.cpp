@@ -6,11 +6,14 @@ namespace vt::server {
 
 LeaderboardPage::LeaderboardPage(std::vector<SkinLook> looks) : looks_(std::move(looks)) {
   css_ =
-      ":root{color-scheme:light}"
-      "body{margin:0;font-family:'DejaVu Sans',Verdana,sans-serif;background:linear-gradient(#4fc3f7,#b3e5fc);"
+      // Names come in any script: the browser takes each character from the first font
+      // of the list that has it, the same fonts the game falls back to.
+      ":root{color-scheme:light;--names:'DejaVu Sans','Noto Sans','Noto Sans CJK JP','Noto Sans Arabic',"
+      "'Noto Sans Hebrew','Noto Sans Devanagari',Symbola,'Noto Color Emoji',Verdana,sans-serif}"
+      "body{margin:0;font-family:var(--names);background:linear-gradient(#4fc3f7,#b3e5fc);"
       "color:#1a2a3a;min-height:100vh}"
       "main{max-width:40rem;margin:0 auto;padding:1rem}"
-      "h1{font-family:Comfortaa,'DejaVu Sans',sans-serif;text-align:center;color:#fff;"
+      "h1{font-family:Comfortaa,var(--names);text-align:center;color:#fff;"
       "text-shadow:0 2px 0 #0d47a1;font-size:2rem;margin:.5rem 0 1rem}"
       "table{width:100%;border-collapse:collapse;background:#fff;border-radius:1rem;overflow:hidden;"
       "box-shadow:0 .3rem .8rem rgba(0,0,0,.2)}"

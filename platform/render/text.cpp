@@ -39,6 +39,84 @@ std::string MatchFile(FcConfig* config, const std::string& family, const std::st
   return file;
 }
 
+// The code point at `i`, moving `i` past it; a byte that starts no valid sequence reads as
+// U+FFFD and moves one byte.
+char32_t NextCodePoint(const std::string& s, size_t& i) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  const int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+  if (n < 0 || i + n >= s.size() + (n == 0 ? 1 : 0)) {
+    ++i;
+    return n == 0 ? c : 0xFFFD;
+  }
+  char32_t cp = n == 0 ? c : c & (0x3F >> n);
+  for (int k = 1; k <= n; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (b(i + k) & 0x3F);
+  }
+  i += n + 1;
+  return cp;
+}
+
+// The scripts HarfBuzz must be told of to join (Arabic), order (Hebrew, Arabic) or combine
+// (Devanagari) their letters; null for the rest, which the font's defaults shape well.
+const char* ShapingScript(char32_t c, bool& rtl) {
+  rtl = false;
+  if ((c >= 0x0590 && c <= 0x05FF) || (c >= 0xFB1D && c <= 0xFB4F)) return rtl = true, "Hebr";
+  if ((c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) || (c >= 0x08A0 && c <= 0x08FF) ||
+      (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
+    return rtl = true, "Arab";
+  if (c >= 0x0900 && c <= 0x097F) return "Deva";
+  return nullptr;
+}
+
+// Spaces, digits and ASCII punctuation belong to the run around them.
+bool Neutral(char32_t c) { return c < 0x80 && !std::isalpha(static_cast<int>(c)); }
+
+struct FoundFont {
+  std::string file;
+  int index = 0;
+};
+
+// The first scalable, not colour-bitmap font in fontconfig's order for a bold sans-serif
+// that has the character.
+FoundFont FontWith(FcConfig* config, char32_t c) {
+  FoundFont found;
+  FcPattern* pattern = FcPatternCreate();
+  FcCharSet* wanted = FcCharSetCreate();
+  if (!pattern || !wanted) return found;
+  FcCharSetAddChar(wanted, c);
+  FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+  FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>("Bold"));
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  if (FcFontSet* set = FcFontSort(config, pattern, FcFalse, nullptr, &result)) {
+    for (int i = 0; i < set->nfont && found.file.empty(); ++i) {
+      FcPattern* font = set->fonts[i];
+      FcCharSet* has = nullptr;
+      FcBool color = FcFalse, scalable = FcTrue;
+      FcChar8* file = nullptr;
+      if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetHasChar(has, c)) continue;
+      // Our texts are coverage masks with an outline: a colour bitmap has neither.
+      if (FcPatternGetBool(font, FC_COLOR, 0, &color) == FcResultMatch && color) continue;
+      if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable) continue;
+      if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) continue;
+      found.file = reinterpret_cast<const char*>(file);
+      FcPatternGetInteger(font, FC_INDEX, 0, &found.index);
+    }
+    FcFontSetDestroy(set);
+  }
+  FcCharSetDestroy(wanted);
+  FcPatternDestroy(pattern);
+  return found;
+}
+
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines(1);
   for (char c : text) {
@@ -75,6 +153,7 @@ TextCache::~TextCache() {
   for (auto& [key, e] : entries_) glDeleteTextures(1, &e.texture);
   for (auto& [key, f] : faces_) TTF_CloseFont(f);
   if (ttfStarted_) TTF_Quit();
+  if (fontconfig_) FcConfigDestroy(static_cast<FcConfig*>(fontconfig_));
 }
 
 bool TextCache::Init(std::string& error) {
@@ -101,13 +180,70 @@ bool TextCache::Init(std::string& error) {
   return true;
 }
 
-TTF_Font* TextCache::Face(Font font, int pixelSize, int outlinePx) {
-  const auto key = std::make_tuple(static_cast<int>(font), pixelSize, outlinePx);
+TTF_Font* TextCache::Face(int file, int pixelSize, int outlinePx, const char* script, bool rtl) {
+  const auto key = std::make_tuple(file, pixelSize, outlinePx, std::string(script ? script : ""), rtl);
   if (auto it = faces_.find(key); it != faces_.end()) return it->second;
-  TTF_Font* f = TTF_OpenFont(files_[static_cast<int>(font)].c_str(), pixelSize);
+  const bool fallback = file >= 2;
+  const std::string& path = fallback ? fallbacks_[file - 2] : files_[file];
+  TTF_Font* f = TTF_OpenFontIndex(path.c_str(), pixelSize, fallback ? fallbackIndex_[file - 2] : 0);
   if (f && outlinePx > 0) TTF_SetFontOutline(f, outlinePx);
   if (f) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+  if (f && script) TTF_SetFontScriptName(f, script);
+  if (f && rtl) TTF_SetFontDirection(f, TTF_DIRECTION_RTL);
   return faces_[key] = f;
+}
+
+int TextCache::FileFor(char32_t c, int primary) {
+  if (c < 0x20) return primary;
+  const auto key = std::make_pair(primary, c);
+  if (auto it = glyphFile_.find(key); it != glyphFile_.end()) return it->second;
+  auto provides = [&](int file) {
+    TTF_Font* f = Face(file, 32, 0);
+    return f && TTF_GlyphIsProvided32(f, c);
+  };
+  int file = -1;
+  if (provides(primary)) file = primary;
+  for (size_t k = 0; file < 0 && k < fallbacks_.size(); ++k)
+    if (provides(static_cast<int>(k) + 2)) file = static_cast<int>(k) + 2;
+  if (file < 0) {
+    if (!fontconfig_) fontconfig_ = FcInitLoadConfigAndFonts();
+    const FoundFont found = fontconfig_ ? FontWith(static_cast<FcConfig*>(fontconfig_), c) : FoundFont{};
+    if (!found.file.empty()) {
+      fallbacks_.push_back(found.file);
+      fallbackIndex_.push_back(found.index);
+      if (provides(static_cast<int>(fallbacks_.size()) + 1)) {
+        file = static_cast<int>(fallbacks_.size()) + 1;
+        Logf("render: characters the game's fonts lack come from {}", found.file);
+      }
+    }
+  }
+  if (file < 0 && missing_.insert(c).second) Logf("render: no installed font has the character U+{:04X}", static_cast<uint32_t>(c));
+  return glyphFile_[key] = file;
+}
+
+std::vector<TextCache::Run> TextCache::Runs(const std::string& line, Font font) {
+  const int primary = static_cast<int>(font);
+  std::vector<Run> runs;
+  for (size_t i = 0; i < line.size();) {
+    const size_t start = i;
+    const char32_t c = NextCodePoint(line, i);
+    bool rtl = false;
+    const char* script = ShapingScript(c, rtl);
+    int file = FileFor(c, primary);
+    if (file < 0) file = primary;  // drawn as the font's box, and reported
+    if (!runs.empty() && Neutral(c)) {
+      Run& last = runs.back();
+      TTF_Font* f = Face(last.file, 32, 0);
+      if (f && TTF_GlyphIsProvided32(f, c)) {
+        last.text.append(line, start, i - start);
+        continue;
+      }
+    }
+    if (runs.empty() || runs.back().file != file || runs.back().script != script)
+      runs.push_back({"", file, script, rtl});
+    runs.back().text.append(line, start, i - start);
+  }
+  return runs;
 }
 
 const TextCache::Entry* TextCache::Get(const std::string& text, Font font, int pixelSize, int outlinePx, Align align,
@@ -125,26 +261,43 @@ const TextCache::Entry* TextCache::Get(const std::string& text, Font font, int p
   ++rendered_;
   if (!fill || !outline) return nullptr;
 
-  struct Line {
+  // Each line is its runs side by side, on one baseline: the highest ascent among them.
+  struct Piece {
     SDL_Surface *fill = nullptr, *outline = nullptr;
+    int ascent = 0;
+  };
+  struct Line {
+    std::vector<Piece> pieces;
+    int width = 0, ascent = 0;
   };
   std::vector<Line> lines;
   bool failed = false;
+  int skip = TTF_FontLineSkip(fill);
   for (const std::string& s : SplitLines(text)) {
     Line l;
-    if (!s.empty()) {
+    for (const Run& r : Runs(s, font)) {
+      TTF_Font* runFill = Face(r.file, pixelSize, 0, r.script, r.rtl);
+      TTF_Font* runOutline = outlinePx > 0 ? Face(r.file, pixelSize, outlinePx, r.script, r.rtl) : runFill;
+      if (!runFill || !runOutline) {
+        failed = true;
+        continue;
+      }
       const SDL_Color white{255, 255, 255, 255};
-      l.fill = TTF_RenderUTF8_Blended(fill, s.c_str(), white);
-      l.outline = outlinePx > 0 ? TTF_RenderUTF8_Blended(outline, s.c_str(), white) : nullptr;
-      failed |= !l.fill || (outlinePx > 0 && !l.outline);
+      Piece p;
+      p.fill = TTF_RenderUTF8_Blended(runFill, r.text.c_str(), white);
+      p.outline = outlinePx > 0 ? TTF_RenderUTF8_Blended(runOutline, r.text.c_str(), white) : nullptr;
+      p.ascent = TTF_FontAscent(runFill);
+      failed |= !p.fill || (outlinePx > 0 && !p.outline);
+      if (p.fill) l.width += p.fill->w;
+      l.ascent = std::max(l.ascent, p.ascent);
+      skip = std::max(skip, TTF_FontLineSkip(runFill));
+      l.pieces.push_back(p);
     }
-    lines.push_back(l);
+    lines.push_back(std::move(l));
   }
-  const int skip = TTF_FontLineSkip(fill);
   int width = 0;
-  for (auto& l : lines) {
-    if (l.fill) width = std::max(width, l.fill->w + 2 * outlinePx);
-  }
+  for (auto& l : lines)
+    if (l.width > 0) width = std::max(width, l.width + 2 * outlinePx);
   const int height = skip * static_cast<int>(lines.size()) + 2 * outlinePx;
   if (!failed && width > 0) {
     std::vector<uint8_t> px(static_cast<size_t>(width) * height * 2, 0);
@@ -162,13 +315,16 @@ const TextCache::Entry* TextCache::Get(const std::string& text, Font font, int p
     };
     for (size_t i = 0; i < lines.size(); ++i) {
       const Line& l = lines[i];
-      if (!l.fill) continue;
-      const int w = l.fill->w + 2 * outlinePx;
-      const int x = align == Align::Left ? 0 : align == Align::Right ? width - w : (width - w) / 2;
-      const int y = static_cast<int>(i) * skip;
-      blit(l.fill, x + outlinePx, y + outlinePx, 0);
-      blit(l.outline ? l.outline : l.fill, x, y, 1);
-      if (!l.outline) blit(l.fill, x + outlinePx, y + outlinePx, 1);
+      const int w = l.width + 2 * outlinePx;
+      int x = align == Align::Left ? 0 : align == Align::Right ? width - w : (width - w) / 2;
+      for (const Piece& p : l.pieces) {
+        if (!p.fill) continue;
+        const int y = static_cast<int>(i) * skip + (l.ascent - p.ascent);
+        blit(p.fill, x + outlinePx, y + outlinePx, 0);
+        blit(p.outline ? p.outline : p.fill, x, y, 1);
+        if (!p.outline) blit(p.fill, x + outlinePx, y + outlinePx, 1);
+        x += p.fill->w;
+      }
     }
     glGenTextures(1, &e.texture);
     glBindTexture(GL_TEXTURE_2D, e.texture);
@@ -183,10 +339,11 @@ const TextCache::Entry* TextCache::Get(const std::string& text, Font font, int p
   } else if (failed) {
     Logf("render: cannot render the text \"{}\": {}", text, TTF_GetError());
   }
-  for (auto& l : lines) {
-    SDL_FreeSurface(l.fill);
-    SDL_FreeSurface(l.outline);
-  }
+  for (auto& l : lines)
+    for (auto& p : l.pieces) {
+      SDL_FreeSurface(p.fill);
+      SDL_FreeSurface(p.outline);
+    }
   return e.texture ? &e : nullptr;
 }
 
@@ -208,13 +365,19 @@ glm::ivec2 TextCache::Measure(const std::string& text, Font font, int pixelSize,
   TTF_Font* f = Face(font, pixelSize, 0);
   if (!f || text.empty()) return {0, 0};
   const std::vector<std::string> lines = SplitLines(text);
-  int width = 0;
+  int width = 0, skip = TTF_FontLineSkip(f);
   for (const std::string& l : lines) {
-    int w = 0, h = 0;
-    if (!l.empty() && TTF_SizeUTF8(f, l.c_str(), &w, &h) != 0) return {0, 0};
-    width = std::max(width, w);
+    int lineWidth = 0;
+    for (const Run& r : Runs(l, font)) {
+      TTF_Font* face = Face(r.file, pixelSize, 0, r.script, r.rtl);
+      int w = 0, h = 0;
+      if (!face || TTF_SizeUTF8(face, r.text.c_str(), &w, &h) != 0) return {0, 0};
+      lineWidth += w;
+      skip = std::max(skip, TTF_FontLineSkip(face));
+    }
+    width = std::max(width, lineWidth);
   }
-  return {width + 2 * outlinePx, TTF_FontLineSkip(f) * static_cast<int>(lines.size()) + 2 * outlinePx};
+  return {width + 2 * outlinePx, skip * static_cast<int>(lines.size()) + 2 * outlinePx};
 }
 
 TextCache::Fitted TextCache::Fit(const std::string& text, Font font, int pixelSize, float outlineShare, glm::vec2 box) {

@@ -2,11 +2,18 @@
 // Outlined text through SDL2_ttf. A text is rendered once per (text, font, pixel size,
 // outline) into a two-channel texture, R = fill coverage and G = outline coverage, so the
 // colours (and gradients) are applied when drawing and changing them costs nothing.
+//
+// A character the game's font lacks (a player's name in another script) is drawn, glyph
+// by glyph, with the first font fontconfig finds that has it (Noto CJK, Noto, DejaVu,
+// Symbola for emoji); one that no installed font has is reported in missingGlyphs() and
+// logged once, never drawn as a box without saying so.
 #include <epoxy/gl.h>
 
 #include <glm/glm.hpp>
 
+#include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -57,11 +64,31 @@ class TextCache {
   void Trim(int64_t frame);
   size_t size() const { return entries_.size(); }
   size_t rendered() const { return rendered_; }  // texts rendered into textures so far
+  // Characters (code points) that no installed font could draw, in any text so far.
+  const std::set<char32_t>& missingGlyphs() const { return missing_; }
+  // The fallback font files found so far, in the order they were found.
+  const std::vector<std::string>& fallbackFiles() const { return fallbacks_; }
 
  private:
-  TTF_Font* Face(Font font, int pixelSize, int outlinePx);
+  // A stretch of one line drawn with one font file (0, 1: the game's fonts; 2 on: the
+  // fallbacks) and, for scripts that need it, the shaping script and direction.
+  struct Run {
+    std::string text;
+    int file = 0;
+    const char* script = nullptr;  // an ISO 15924 tag, or null for the font's default
+    bool rtl = false;
+  };
+  std::vector<Run> Runs(const std::string& line, Font font);
+  int FileFor(char32_t c, int primary);
+  TTF_Font* Face(int file, int pixelSize, int outlinePx, const char* script = nullptr, bool rtl = false);
+  TTF_Font* Face(Font font, int pixelSize, int outlinePx) { return Face(static_cast<int>(font), pixelSize, outlinePx); }
   std::string files_[2];
-  std::map<std::tuple<int, int, int>, TTF_Font*> faces_;
+  std::vector<std::string> fallbacks_;
+  std::vector<int> fallbackIndex_;  // the face within a collection (.ttc)
+  std::map<std::pair<int, char32_t>, int> glyphFile_;  // (primary, character) -> file, -1 for none
+  std::set<char32_t> missing_;
+  void* fontconfig_ = nullptr;  // FcConfig, made on the first character the game's fonts lack
+  std::map<std::tuple<int, int, int, std::string, bool>, TTF_Font*> faces_;
   std::map<std::tuple<std::string, int, int, int, int>, Entry> entries_;
   struct FitEntry {
     Fitted fitted;
