@@ -58,8 +58,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME vortank)
 set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
-# SDL2_mixer is loaded at run time, so shlibdeps cannot see it.
-set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "libsdl2-mixer-2.0-0, fonts-comfortaa, fonts-dejavu-core, fonts-noto-cjk, fonts-noto-core, fonts-symbola, fontconfig")
+# SDL2_mixer and libcurl are loaded at run time, so shlibdeps cannot see them.
+set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "libsdl2-mixer-2.0-0, libcurl4, fonts-comfortaa, fonts-dejavu-core, fonts-noto-cjk, fonts-noto-core, fonts-symbola, fontconfig")
 set(CPACK_COMPONENT_GAME_DESCRIPTION "casual 3D duel of two spinning tanks
 Two tanks spin in an arena: tap to fire while your turret sweeps
 round, and spend the coins you win on upgrades and skins.")

@@ -33,6 +33,7 @@ for f in fonts-noto-cjk fonts-noto-core fonts-symbola; do
   dpkg-deb -f "$GAME" Depends | grep -q "$f" || fail "the game does not depend on $f, which names in other scripts fall back to"
 done
 dpkg-deb -f "$GAME" Depends | grep -q "libsdl2-mixer-2.0-0" || fail "the game does not depend on the mixer it loads"
+dpkg-deb -f "$GAME" Depends | grep -q "libcurl4" || fail "the game does not depend on the libcurl it loads"
 dpkg-deb -f "$SERVICE" Depends | grep -q "libmicrohttpd" || fail "the service's dependencies lack the shared libraries"
 dpkg-deb -c "$GAME" | awk '{print $6}' >game.files
 dpkg-deb -c "$SERVICE" | awk '{print $6}' >service.files

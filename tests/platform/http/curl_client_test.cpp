@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "platform/engine/log.h"
@@ -100,6 +102,42 @@ TEST_F(CurlClientTest, BadUrlsAreDoneAtOnceWithOneLogLine) {
     EXPECT_TRUE(lines[0].starts_with("http: ")) << lines[0];
     EXPECT_NE(lines[0].find(url), std::string::npos) << lines[0];
   }
+}
+
+// A URL of the right shape that libcurl's parser still refuses (a port past 65535) is
+// refused by the worker: done at a later Poll, with the same one log line.
+TEST_F(CurlClientTest, AUrlOnlyLibcurlRefusesIsDoneAtAPollWithOneLogLine) {
+  const std::string url = "http://127.0.0.1:99999/ok";
+  auto r = client_->Get(url);
+  PollUntilDone(*client_, *r);
+  EXPECT_TRUE(r->result().connectionError);
+  auto lines = log::Recorded();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("http: cannot request '" + url + "'")) << lines[0];
+}
+
+bool LibcurlMapped() {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find("libcurl") != std::string::npos) return true;
+  return false;
+}
+
+// Before main, so before any test: what the loader mapped at exec.
+const bool libcurlAtExec = LibcurlMapped();
+
+// libcurl and its TLS stack are no part of the start: the client maps them on its worker
+// when the first request comes.
+TEST_F(CurlClientTest, LibcurlIsLoadedByTheFirstRequest) {
+  EXPECT_FALSE(libcurlAtExec) << "linked, so loaded at exec";
+  if (LibcurlMapped()) GTEST_SKIP() << "an earlier test of this process made a request";
+  auto bad = client_->Get("not a url");
+  ASSERT_TRUE(bad->done());
+  EXPECT_FALSE(LibcurlMapped()) << "loaded with the client or by a refused URL";
+  auto r = client_->Get(server_.Url("/ok"));
+  PollUntilDone(*client_, *r);
+  EXPECT_EQ(r->result().body, "hello");
+  EXPECT_TRUE(LibcurlMapped());
 }
 
 TEST_F(CurlClientTest, RecordsEveryRequestWithItsFrame) {
