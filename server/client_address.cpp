@@ -30,7 +30,7 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-std::string Address::Key() const { return std::string(reinterpret_cast<const char*>(bytes.data()), v6 ? 16 : 4); }
+std::string Address::Key() const { return std::string(reinterpret_cast<const char*>(bytes.data()), v6 ? 8 : 4); }
 
 bool Address::Loopback() const {
   if (!v6) return bytes[0] == 127;
@@ -92,19 +92,42 @@ bool TrustedProxies::Trusts(const Address& a) const {
   return false;
 }
 
-Address ClientBehind(const Address& peer, std::string_view forwardedFor, const TrustedProxies& trusted) {
+namespace {
+
+// An address as a proxy may write it in X-Forwarded-For: bare, in brackets, or with a port.
+std::optional<Address> ParseHop(std::string_view hop) {
+  hop = Trim(hop);
+  if (auto a = ParseAddress(hop)) return a;
+  if (hop.starts_with('[')) {
+    size_t close = hop.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    std::string_view rest = hop.substr(close + 1);
+    if (!rest.empty() && !rest.starts_with(':')) return std::nullopt;
+    auto a = ParseAddress(hop.substr(1, close - 1));
+    return a && a->v6 ? a : std::nullopt;
+  }
+  size_t colon = hop.find(':');
+  if (colon == std::string_view::npos || hop.find(':', colon + 1) != std::string_view::npos) return std::nullopt;
+  auto a = ParseAddress(hop.substr(0, colon));
+  return a && !a->v6 ? a : std::nullopt;
+}
+
+}  // namespace
+
+std::string ClientKey(const Address& peer, std::string_view forwardedFor, const TrustedProxies& trusted) {
   Address client = peer;
-  if (!trusted.Trusts(peer)) return client;
+  if (!trusted.Trusts(peer)) return client.Key();
   while (!forwardedFor.empty()) {
     size_t comma = forwardedFor.rfind(',');
     std::string_view entry = comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1);
     forwardedFor = comma == std::string_view::npos ? std::string_view() : forwardedFor.substr(0, comma);
-    auto hop = ParseAddress(entry);
-    if (!hop) break;
+    auto hop = ParseHop(entry);
+    // The key of an address is 4 or 8 bytes; this one is longer, so it never meets one.
+    if (!hop) return "unparsed hop " + std::string(Trim(entry).substr(0, 64));
     client = *hop;
     if (!trusted.Trusts(client)) break;
   }
-  return client;
+  return client.Key();
 }
 
 }  // namespace vt::server

@@ -16,7 +16,9 @@ namespace vt::server {
 struct Address {
   bool v6 = false;  // an IPv4-mapped IPv6 address is kept as IPv4
   std::array<uint8_t, 16> bytes{};
-  // The bytes that tell this address apart (4 or 16), as the rate limiter's key.
+  // The bytes that tell one client apart, as the key of the rate limit and the
+  // per-address connection cap: the IPv4 address, or the IPv6 /64, which a single
+  // client gets to itself.
   std::string Key() const;
   bool Loopback() const;
   bool operator==(const Address&) const = default;
@@ -41,9 +43,11 @@ class TrustedProxies {
   std::vector<Network> networks_;
 };
 
-// The client behind a chain of trusted proxies: X-Forwarded-For is read from the right,
-// past every trusted hop, and stops at the first address that is not trusted. An entry
-// that is not an address ends the walk at the hop before it.
-Address ClientBehind(const Address& peer, std::string_view forwardedFor, const TrustedProxies& trusted);
+// The key of the client behind a chain of trusted proxies: X-Forwarded-For is read from
+// the right, past every trusted hop, and stops at the first address that is not trusted.
+// A hop may carry a port ("1.2.3.4:80", "[2001:db8::1]:443"). A hop that is no address
+// at all was still written by the trusted proxy before it, so it is a client of its own,
+// keyed by its text: never the proxy's key, which every client behind it would share.
+std::string ClientKey(const Address& peer, std::string_view forwardedFor, const TrustedProxies& trusted);
 
 }  // namespace vt::server

@@ -281,7 +281,7 @@ int Service::Handle(MHD_Connection* c, Request* req, const char* method, const c
     return reply(404, "not found\n");
   }
   if (req->route != Route::Metrics && limiter_.Enabled()) {
-    if (int wait = limiter_.Check(ClientOf(c).Key(), Clock::now())) {
+    if (int wait = limiter_.Check(ClientOf(c), Clock::now())) {
       metrics_.RateLimited();
       return reply(429, "too many requests\n", wait);
     }
@@ -480,11 +480,11 @@ bool Service::Start() {
   return true;
 }
 
-Address Service::ClientOf(MHD_Connection* c) const {
+std::string Service::ClientOf(MHD_Connection* c) const {
   auto info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
   Address peer = AddressOf(info ? info->client_addr : nullptr).value_or(Address{});
-  if (trusted_.Empty() || !trusted_.Trusts(peer)) return peer;
-  return ClientBehind(peer, ForwardedFor(c), trusted_);
+  if (trusted_.Empty() || !trusted_.Trusts(peer)) return peer.Key();
+  return ClientKey(peer, ForwardedFor(c), trusted_);
 }
 
 bool Service::OnMetricsAddress(MHD_Connection* c) const {

@@ -113,8 +113,8 @@ class Service {
   // Runs `work` every `ms` until Stop().
   void Every(int ms, const std::function<void()>& work);
   void CheckReady();
-  // The address the rate limit counts: the peer, or the client behind a trusted proxy.
-  Address ClientOf(MHD_Connection* connection) const;
+  // The key the rate limit counts: the peer, or the client behind a trusted proxy.
+  std::string ClientOf(MHD_Connection* connection) const;
   bool OnMetricsAddress(MHD_Connection* connection) const;
   bool MetricsAllowed(MHD_Connection* connection) const;
   std::string MetricsText();

@@ -59,9 +59,21 @@ echo "a set-points was served by all three instances ${ms} ms after the command 
 # Generous for a loaded CI machine; the instances look every 200 ms.
 [ "$ms" -lt 3000 ] || fail "the change took ${ms} ms to reach every instance"
 
+# One instance stopped: every request is still answered; started again, it serves. The
+# requests come as sixty clients, each named to the balancer, so the rate limit of one
+# address plays no part.
+"$ROOT/scripts/cluster" stop-instance "$dir" 2
+bad=0
+for i in $(seq 60); do
+  [ "$(code -H "X-Forwarded-For: 198.51.100.$i" "$LB/Vortank/ranking.php?userId=$id")" = 200 ] || bad=$((bad + 1))
+done
+[ $bad = 0 ] || fail "$bad of 60 requests failed with an instance stopped"
+"$ROOT/scripts/cluster" start-instance "$dir" 2 || fail "instance 2 did not start again"
+[ "$(code "http://127.0.0.1:$((base + 2))/readyz")" = 200 ] || fail "instance 2 not ready after restart"
+
 # 2,000 clients at once through the balancer: every connection an instance sees comes
 # from the balancer's one address, and none of them may be turned away (nginx would
-# answer 502 for it).
+# answer 502 for it). Last, as they spend the rate limit of this test's one address.
 if command -v wrk >/dev/null; then
   ulimit -n 16384 2>/dev/null || true
   load=$(wrk -t2 -c2000 -d2s --timeout 3s -s "$ROOT/tests/server/status_count.lua" "$LB/Vortank/ranking.php?userId=x" 2>&1)
@@ -71,14 +83,6 @@ if command -v wrk >/dev/null; then
 else
   echo "wrk is missing (scripts/install-deps): the 2000-client step is left out"
 fi
-
-# One instance stopped: every request is still answered; started again, it serves.
-"$ROOT/scripts/cluster" stop-instance "$dir" 2
-bad=0
-for _ in $(seq 60); do [ "$(code "$LB/Vortank/ranking.php?userId=$id")" = 200 ] || bad=$((bad + 1)); done
-[ $bad = 0 ] || fail "$bad of 60 requests failed with an instance stopped"
-"$ROOT/scripts/cluster" start-instance "$dir" 2 || fail "instance 2 did not start again"
-[ "$(code "http://127.0.0.1:$((base + 2))/readyz")" = 200 ] || fail "instance 2 not ready after restart"
 
 trap - EXIT
 "$ROOT/scripts/cluster" stop "$dir"

@@ -76,14 +76,29 @@ TEST(ClientAddress, TrustedProxiesAndForwardedFor) {
       {"127.0.0.1", "6.6.6.6, 198.51.100.7", "198.51.100.7"},    // the client cannot put a name in front
       {"127.0.0.1", "198.51.100.7, 10.1.1.1", "198.51.100.7"},   // through two trusted proxies
       {"127.0.0.1", "10.1.1.1, 10.2.2.2", "10.1.1.1"},           // every hop trusted: the first one
-      {"127.0.0.1", "198.51.100.7, garbage", "127.0.0.1"},       // garbage stops at the hop before it
       {"127.0.0.1", " 2001:db8::5 ", "2001:db8::5"},
+      {"127.0.0.1", "198.51.100.7:5123", "198.51.100.7"},        // a proxy that writes the port too
+      {"127.0.0.1", "[2001:db8::5]:443", "2001:db8::5"},
+      {"127.0.0.1", "[2001:db8::5]", "2001:db8::5"},
+      {"127.0.0.1", "2001:db8::5, 10.1.1.1:80", "2001:db8::5"},  // a trusted hop with its port
+      {"127.0.0.1", "2001:db8::1:2:3:4", "2001:db8::ffff:1"},    // one client per /64
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.peer) + " <" + c.forwardedFor + ">");
-    EXPECT_EQ(ClientBehind(A(c.peer), c.forwardedFor, trusted), A(c.client));
+    EXPECT_EQ(ClientKey(A(c.peer), c.forwardedFor, trusted), A(c.client).Key());
   }
-  EXPECT_EQ(ClientBehind(A("127.0.0.1"), "198.51.100.7", TrustedProxies{}), A("127.0.0.1")) << "none trusted by default";
+  EXPECT_EQ(ClientKey(A("127.0.0.1"), "198.51.100.7", TrustedProxies{}), A("127.0.0.1").Key()) << "none trusted by default";
+  EXPECT_NE(A("2001:db8:0:1::1").Key(), A("2001:db8:0:2::1").Key()) << "another /64 is another client";
+
+  // A hop that is no address is a client of its own: never the proxy's bucket, where
+  // every client behind it would share one, and one bucket for each such text.
+  std::string proxy = A("127.0.0.1").Key();
+  std::string garbage = ClientKey(A("127.0.0.1"), "198.51.100.7, garbage", trusted);
+  EXPECT_NE(garbage, proxy);
+  EXPECT_NE(garbage, A("198.51.100.7").Key()) << "the text before it was written by the client";
+  EXPECT_EQ(ClientKey(A("127.0.0.1"), "6.6.6.6, garbage", trusted), garbage);
+  EXPECT_NE(ClientKey(A("127.0.0.1"), "rubbish", trusted), garbage);
+  EXPECT_NE(ClientKey(A("127.0.0.1"), "unknown, 10.1.1.1", trusted), A("10.1.1.1").Key());
 }
 
 TEST(Query, LimitIsReadOnce) {
@@ -271,6 +286,17 @@ TEST_F(Operations, RateLimitCountsTheClientBehindATrustedProxy) {
   EXPECT_EQ(from(behind.Port(), "6.6.6.6, 198.51.100.1"), 200);
   EXPECT_EQ(from(behind.Port(), "7.7.7.7, 198.51.100.1"), 429);
   EXPECT_EQ(from(behind.Port(), "198.51.100.2"), 200);
+  // A hop the balancer wrote that is no address does not spend the balancer's bucket.
+  EXPECT_EQ(from(behind.Port(), "garbage"), 200);
+  EXPECT_EQ(from(behind.Port(), "garbage"), 200);
+  EXPECT_EQ(from(behind.Port(), "garbage"), 429);
+  EXPECT_EQ(from(behind.Port(), ""), 200) << "the balancer's own bucket is untouched";
+  // A hop with its port is that address; IPv6 clients count per /64.
+  for (std::string hop : {"198.51.100.9:5000", "[2001:db8::1]:443"}) EXPECT_EQ(from(behind.Port(), hop), 200) << hop;
+  EXPECT_EQ(from(behind.Port(), "198.51.100.9"), 200);
+  EXPECT_EQ(from(behind.Port(), "198.51.100.9"), 429);
+  EXPECT_EQ(from(behind.Port(), "2001:db8::2"), 200);
+  EXPECT_EQ(from(behind.Port(), "2001:db8::ffff:3"), 429);
 
   Service bad(*board_, *store_, *access_, {.port = 0, .trustedProxies = {"not-an-address"}});
   EXPECT_FALSE(bad.Start());
