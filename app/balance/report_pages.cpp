@@ -458,7 +458,7 @@ table{border-collapse:collapse;font-size:12px;background:#fff}
 th,td{padding:3px 6px;border-bottom:1px solid #e4e4e4;text-align:right;white-space:nowrap}
 table.health td,table.health th{text-align:left;white-space:normal}
 .pass{color:#00603d}.warn{color:#a33c00;font-weight:bold}.na{color:#666}
-.charts{display:grid;grid-template-columns:repeat(auto-fill,minmax(min(100%,580px),1fr));gap:14px}
+.charts{display:grid;grid-template-columns:repeat(auto-fill,minmax(min(100%,520px),1fr));gap:14px}
 figure{margin:0;background:#fff;border:1px solid #ddd;border-radius:6px;padding:8px;min-width:0}
 svg.chart{width:100%;height:auto;display:block}
 details summary{cursor:pointer;color:#0b4f8a;margin:4px 0}

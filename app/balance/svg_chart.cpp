@@ -15,8 +15,9 @@ namespace {
 const char* const kPalette[] = {"#0072B2", "#E69F00", "#009E73", "#D55E00", "#CC79A7", "#56B4E9"};
 constexpr const char* kBaseline = "#999999";
 
-constexpr double kWidth = 640, kHeight = 360;
-constexpr double kLeft = 64, kRight = 16, kTop = 36, kBottom = 84;
+// Narrow enough that a phone shows the text at about its size.
+constexpr double kWidth = 480, kHeight = 330;
+constexpr double kLeft = 58, kRight = 12, kTop = 34, kBottom = 92;
 
 std::string Number(double v) {
   if (std::abs(v) >= 10000) return fmt::format("{:.0f}k", v / 1000);
@@ -28,14 +29,14 @@ std::string Number(double v) {
 
 std::string Escape(const std::string& text) { return HtmlEscape(text); }
 
-std::vector<double> NiceTicks(double lo, double hi, int about) {
+std::vector<double> NiceTicks(double lo, double hi, int about, double minStep) {
   if (!(hi > lo)) hi = lo + 1;
   const double raw = (hi - lo) / std::max(1, about);
   const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  double step = power;
+  double step = std::max(power, minStep);
   for (double m : {1.0, 2.0, 5.0, 10.0})
     if (m * power >= raw) {
-      step = m * power;
+      step = std::max(m * power, minStep);
       break;
     }
   std::vector<double> ticks;
@@ -60,40 +61,43 @@ std::string RenderSvg(const Chart& c) {
   yMin = yTicks.front(), yMax = yTicks.back();
   std::vector<double> xTicks;
   if (!bars) {
-    xTicks = NiceTicks(xMin, xMax, 6);
+    xTicks = NiceTicks(xMin, xMax, 6, 1);  // every x of these charts counts something
     xMin = xTicks.front(), xMax = xTicks.back();
   }
   const double plotW = kWidth - kLeft - kRight, plotH = kHeight - kTop - kBottom;
   auto X = [&](double x) { return kLeft + (x - xMin) / (xMax - xMin) * plotW; };
   auto Y = [&](double y) { return kTop + plotH - (y - yMin) / (yMax - yMin) * plotH; };
 
+  // Two legend rows fit under the plot; more make the picture taller, not the plot smaller.
+  const double legendRows = static_cast<double>((c.series.size() + 1) / 2);
+  const double height = kHeight + std::max(0.0, legendRows - 2) * 16;
   std::string svg = fmt::format(
       "<svg class=\"chart\" viewBox=\"0 0 {} {}\" role=\"img\" aria-label=\"{}\" xmlns=\"http://www.w3.org/2000/svg\">\n"
       "<text class=\"title\" x=\"{}\" y=\"20\" text-anchor=\"middle\" font-size=\"15\" font-weight=\"bold\">{}</text>\n",
-      kWidth, kHeight, Escape(c.title), kWidth / 2, Escape(c.title));
+      kWidth, height, Escape(c.title), kWidth / 2, Escape(c.title));
   // Grid and ticks.
   for (double t : yTicks)
     svg += fmt::format(
         "<line x1=\"{:.1f}\" y1=\"{:.1f}\" x2=\"{:.1f}\" y2=\"{:.1f}\" stroke=\"#e0e0e0\"/>"
-        "<text class=\"tick\" x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"end\" font-size=\"11\">{}</text>\n",
+        "<text class=\"tick\" x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"end\" font-size=\"12\">{}</text>\n",
         kLeft, Y(t), kLeft + plotW, Y(t), kLeft - 6, Y(t) + 4, Number(t));
   if (bars) {
     for (size_t i = 0; i < c.categories.size(); ++i)
-      svg += fmt::format("<text class=\"tick\" x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"middle\" font-size=\"11\">{}</text>\n",
+      svg += fmt::format("<text class=\"tick\" x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"middle\" font-size=\"12\">{}</text>\n",
                          X(static_cast<double>(i)), kTop + plotH + 16, Escape(c.categories[i]));
   } else {
     for (double t : xTicks)
       svg += fmt::format(
           "<line x1=\"{0:.1f}\" y1=\"{1:.1f}\" x2=\"{0:.1f}\" y2=\"{2:.1f}\" stroke=\"#333\"/>"
-          "<text class=\"tick\" x=\"{0:.1f}\" y=\"{3:.1f}\" text-anchor=\"middle\" font-size=\"11\">{4}</text>\n",
+          "<text class=\"tick\" x=\"{0:.1f}\" y=\"{3:.1f}\" text-anchor=\"middle\" font-size=\"12\">{4}</text>\n",
           X(t), kTop + plotH, kTop + plotH + 5, kTop + plotH + 18, Number(t));
   }
   svg += fmt::format("<path d=\"M{0:.1f} {1:.1f} V{2:.1f} H{3:.1f}\" fill=\"none\" stroke=\"#333\"/>\n", kLeft, kTop,
                      kTop + plotH, kLeft + plotW);
   svg += fmt::format(
-      "<text class=\"axis-label x-label\" x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"middle\" font-size=\"12\">{}</text>\n"
-      "<text class=\"axis-label y-label\" transform=\"translate(16 {:.1f}) rotate(-90)\" text-anchor=\"middle\" "
-      "font-size=\"12\">{}</text>\n",
+      "<text class=\"axis-label x-label\" x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"middle\" font-size=\"13\">{}</text>\n"
+      "<text class=\"axis-label y-label\" transform=\"translate(15 {:.1f}) rotate(-90)\" text-anchor=\"middle\" "
+      "font-size=\"13\">{}</text>\n",
       kLeft + plotW / 2, kTop + plotH + 36, Escape(c.xLabel), kTop + plotH / 2, Escape(c.yLabel));
 
   // The baseline first, so the run's own series lie over it.
@@ -128,10 +132,10 @@ std::string RenderSvg(const Chart& c) {
     legend.emplace_back(s.name, fmt::format("<line x1=\"0\" y1=\"0\" x2=\"18\" y2=\"0\" stroke=\"{}\" stroke-width=\"{}\"{}/>",
                                             stroke, bars ? 8 : 3, dash));
   }
-  // The legend below the plot, in rows of three.
+  // The legend below the plot, in rows of two.
   for (size_t i = 0; i < legend.size(); ++i) {
-    const double lx = kLeft + static_cast<double>(i % 3) * (plotW / 3), ly = kTop + plotH + 56 + static_cast<double>(i / 3) * 16;
-    svg += fmt::format("<g class=\"legend\" transform=\"translate({:.1f} {:.1f})\">{}<text x=\"24\" y=\"4\" font-size=\"11\">{}</text></g>\n",
+    const double lx = 8 + static_cast<double>(i % 2) * (kWidth / 2), ly = kTop + plotH + 56 + static_cast<double>(i / 2) * 16;
+    svg += fmt::format("<g class=\"legend\" transform=\"translate({:.1f} {:.1f})\">{}<text x=\"24\" y=\"4\" font-size=\"12\">{}</text></g>\n",
                        lx, ly, legend[i].second, Escape(legend[i].first));
   }
   return svg + "</svg>\n";

@@ -26,8 +26,9 @@ struct Chart {
 // The chart as one <svg> element, sized by its viewBox so it scales to the page's width.
 std::string RenderSvg(const Chart& chart);
 
-// "Nice" tick values covering [lo, hi]: steps of 1, 2 or 5 times a power of ten.
-std::vector<double> NiceTicks(double lo, double hi, int about = 5);
+// "Nice" tick values covering [lo, hi]: steps of 1, 2 or 5 times a power of ten, at least
+// `minStep`.
+std::vector<double> NiceTicks(double lo, double hi, int about = 5, double minStep = 0);
 
 // Text escaped for HTML and SVG.
 std::string Escape(const std::string& text);
