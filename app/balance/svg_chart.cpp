@@ -132,6 +132,12 @@ std::string RenderSvg(const Chart& c) {
     legend.emplace_back(s.name, fmt::format("<line x1=\"0\" y1=\"0\" x2=\"18\" y2=\"0\" stroke=\"{}\" stroke-width=\"{}\"{}/>",
                                             stroke, bars ? 8 : 3, dash));
   }
+  size_t points = 0;
+  for (const Series& s : c.series) points += s.points.size();
+  if (points == 0)
+    svg += fmt::format("<text class=\"empty\" x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"middle\" font-size=\"13\" "
+                       "fill=\"#666\">nothing of this kind in the run</text>\n",
+                       kLeft + plotW / 2, kTop + plotH / 2);
   // The legend below the plot, in rows of two.
   for (size_t i = 0; i < legend.size(); ++i) {
     const double lx = 8 + static_cast<double>(i % 2) * (kWidth / 2), ly = kTop + plotH + 56 + static_cast<double>(i / 2) * 16;

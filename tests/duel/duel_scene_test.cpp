@@ -118,6 +118,9 @@ TEST(Shield, ReceiveHitAnswersWhetherTheLifeBarTookIt) {
   } cases[] = {
       {"no shield", 0, {{0, true}, {0.1, true}}},
       {"shield level 2 (0.3 s)", 2, {{0, false}, {0.1, false}, {0.5, true}}},
+      // It breaks 0.1 s after its time is up and stops what comes in that tenth too.
+      {"shield level 2 in its break window", 2, {{0, false}, {0.36, false}, {0.1, true}}},
+      {"shield level 1 (0.15 s) in its break window", 1, {{0, false}, {0.21, false}, {0.1, true}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
