@@ -206,7 +206,8 @@ struct Prices {
     int startPrice, pricePlus;
   };
   std::vector<Upgrade> upgrades;
-  std::map<std::string, int> skins;  // bought for coins; video skins are not
+  std::map<std::string, int> skins;       // bought for coins
+  std::map<std::string, int> videoSkins;  // a gift's video grants one, and the shop sells them too
 
   static Prices Load() {
     Prices p;
@@ -217,19 +218,25 @@ struct Prices {
     for (const auto& f : std::filesystem::directory_iterator(assets / "skins")) {
       if (f.path().extension() != ".json") continue;
       const auto skin = nlohmann::json::parse(std::ifstream(f.path()));
-      if (!skin.at("isVideoSkin").get<bool>()) p.skins[skin.at("id")] = skin.at("price");
+      (skin.at("isVideoSkin").get<bool>() ? p.videoSkins : p.skins)[skin.at("id")] = skin.at("price");
     }
     return p;
   }
 
-  // Coins the purchases between two states took: each level bought and each skin.
-  int64_t Spent(const Profile& before, const Profile& after) const {
+  // What the purchases between two states may have taken: each level bought and each skin
+  // bought, one figure for each way the video skins newly owned divide into gifts (free)
+  // and purchases.
+  std::vector<int64_t> Spent(const Profile& before, const Profile& after) const {
     int64_t spent = 0;
     for (const Upgrade& u : upgrades)
       for (int l = before.Int(u.key); l < after.Int(u.key); ++l) spent += u.startPrice + int64_t{u.pricePlus} * l;
     for (const auto& [id, price] : skins)
       if (before.Int(id) == 0 && after.Int(id) == 1) spent += price;
-    return spent;
+    std::vector<int64_t> ways{spent};
+    for (const auto& [id, price] : videoSkins)
+      if (before.Int(id) == 0 && after.Int(id) == 1)
+        for (size_t i = 0, n = ways.size(); i < n; ++i) ways.push_back(ways[i] + price);
+    return ways;
   }
 };
 
@@ -317,7 +324,15 @@ std::string UnpaidOrLost(const Profile& before, const Profile& now, const std::v
     ranking = std::max<int64_t>(0, ranking + r.ranking);
   }
   const int64_t extraExp = now.ExpInAll() - before.ExpInAll() - exp;
-  const int64_t extraCoins = int64_t{now.Int("money")} - before.Int("money") - coins + prices.Spent(before, now);
+  // The split of the video skins that explains the coins best: nothing left over when no
+  // match is in flight, the most paid when one is.
+  const int64_t unexplained = int64_t{now.Int("money")} - before.Int("money") - coins;
+  const std::vector<int64_t> ways = prices.Spent(before, now);
+  int64_t extraCoins = unexplained + ways.front();
+  for (int64_t spent : ways) {
+    const int64_t extra = unexplained + spent;
+    if (inFlight ? extra > extraCoins : std::abs(extra) < std::abs(extraCoins)) extraCoins = extra;
+  }
   const int64_t rankingNow = now.Int("ranking");
   const bool won = now.Int("lastGameResult") == 1;
   if (!inFlight) {
