@@ -233,7 +233,7 @@ pid_t Spawn(F&& work) {
   _exit(0);
 }
 
-// Waits for the children until the limit; true for each that ended by itself.
+// Waits for the children until the limit; true for each that ended by itself, whole.
 void Reap(pid_t* pids, bool* ended, int n) {
   timespec start{}, now{};
   clock_gettime(CLOCK_MONOTONIC, &start);
@@ -241,8 +241,12 @@ void Reap(pid_t* pids, bool* ended, int n) {
   for (;;) {
     bool all = true;
     for (int i = 0; i < n; ++i) {
-      if (pids[i] > 0 && !ended[i] && waitpid(pids[i], nullptr, WNOHANG) == pids[i]) ended[i] = true;
-      all = all && (pids[i] <= 0 || ended[i]);
+      int status = 0;
+      if (pids[i] > 0 && waitpid(pids[i], &status, WNOHANG) == pids[i]) {
+        ended[i] = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        pids[i] = -1;  // reaped, whether it ended well or died
+      }
+      all = all && pids[i] <= 0;
     }
     clock_gettime(CLOCK_MONOTONIC, &now);
     if (all || (now.tv_sec - start.tv_sec) * 1000000000L + (now.tv_nsec - start.tv_nsec) > limitNs) break;
@@ -250,7 +254,7 @@ void Reap(pid_t* pids, bool* ended, int n) {
     nanosleep(&nap, nullptr);
   }
   for (int i = 0; i < n; ++i) {
-    if (pids[i] > 0 && !ended[i]) {
+    if (pids[i] > 0) {
       kill(pids[i], SIGKILL);
       waitpid(pids[i], nullptr, 0);
     }
@@ -310,7 +314,7 @@ void OnCrash(int sig, siginfo_t* info, void* context) {
   Reap(pids, ended, 2);
   if (!ended[0]) {
     Text note;
-    note << "the symbols could not be read in time; the frames as object and offset:\n";
+    note << "the symbols could not be read; the frames as object and offset:\n";
     note.WriteTo(STDERR_FILENO);
     WriteRawFrames(STDERR_FILENO);
     if (fd >= 0) {
