@@ -99,16 +99,17 @@ TEST(BalanceReport, ThePageShowsEveryChartWithItsAxesAndNoScript) {
   EXPECT_EQ(Count(html, "<script"), 0u);
   EXPECT_EQ(Count(html, "http://") + Count(html, "https://"), Count(html, "http://www.w3.org/2000/svg"))
       << "nothing fetched from the network";
+  // The page as the browser built it (the same at any width: the layout is all CSS).
+  const std::string dom = Browse(page, dir.path(), "--dump-dom", "412,2000");
+  const size_t charts = Count(dom, "<svg class=\"chart\"");
+  EXPECT_GE(charts, 10u);
+  EXPECT_EQ(Count(dom, "class=\"axis-label x-label\""), charts);
+  EXPECT_EQ(Count(dom, "class=\"axis-label y-label\""), charts);
+  EXPECT_EQ(Count(dom, "<script"), 0u);
+  EXPECT_LT(dom.find("id=\"health\""), dom.find("<svg class=\"chart\"")) << "the health panel comes first";
+  EXPECT_GE(Count(dom, "stroke-dasharray"), charts) << "the baseline under every chart";
   for (const std::string size : {"412,2000", "1280,2000"}) {
     SCOPED_TRACE(size);
-    const std::string dom = Browse(page, dir.path(), "--dump-dom", size);
-    const size_t charts = Count(dom, "<svg class=\"chart\"");
-    EXPECT_GE(charts, 10u);
-    EXPECT_EQ(Count(dom, "class=\"axis-label x-label\""), charts);
-    EXPECT_EQ(Count(dom, "class=\"axis-label y-label\""), charts);
-    EXPECT_EQ(Count(dom, "<script"), 0u);
-    EXPECT_LT(dom.find("id=\"health\""), dom.find("<svg class=\"chart\"")) << "the health panel comes first";
-    EXPECT_GE(Count(dom, "stroke-dasharray"), charts) << "the baseline under every chart";
     const fs::path shot = dir.path() / ("report-" + size.substr(0, size.find(',')) + ".png");
     Browse(page, dir.path(), "--screenshot=" + shot.string(), size);
     ASSERT_TRUE(fs::exists(shot));
