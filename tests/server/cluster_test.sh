@@ -2,9 +2,10 @@
 # scripts/cluster end to end, kept small: three instances on PostgreSQL behind nginx, 300
 # players. Through the balancer the game's answers and the page come back and /metrics
 # does not; a change written to the database is served by every instance within a
-# second (the figure is printed); 2,000 clients at once get no 502; with one instance
-# stopped every request is still answered, and the instance rejoins when started again;
-# stop leaves nothing behind.
+# second (the figure is printed); with one instance stopped every request is still
+# answered, and the instance rejoins when started again; with one hung, no request
+# outlasts the game client's time-out; 2,000 clients at once get no 502; stop leaves
+# nothing behind.
 # Exits 77 (skipped) with a line when nginx or PostgreSQL cannot start here.
 #   cluster_test.sh SERVICE_BINARY
 set -uo pipefail
@@ -70,6 +71,19 @@ done
 [ $bad = 0 ] || fail "$bad of 60 requests failed with an instance stopped"
 "$ROOT/scripts/cluster" start-instance "$dir" 2 || fail "instance 2 did not start again"
 [ "$(code "http://127.0.0.1:$((base + 2))/readyz")" = 200 ] || fail "instance 2 not ready after restart"
+
+# One instance hung (SIGSTOP): the balancer gives up on it and tries the next well within
+# the game client's 3 s, so no request runs out of time.
+hung=$(cat "$dir/pids/instance3")
+kill -STOP "$hung"
+late=0
+for i in $(seq 20); do
+  [ "$(code --max-time 3 -H "X-Forwarded-For: 198.51.100.$((100 + i))" "$LB/Vortank/ranking.php?userId=$id")" = 200 ] ||
+    late=$((late + 1))
+done
+kill -CONT "$hung"
+echo "with one instance hung, $late of 20 requests took longer than the game client's 3 s"
+[ $late = 0 ] || fail "$late of 20 requests ran out of the game client's time with an instance hung"
 
 # 2,000 clients at once through the balancer: every connection an instance sees comes
 # from the balancer's one address, and none of them may be turned away (nginx would
