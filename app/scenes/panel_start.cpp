@@ -80,9 +80,11 @@ powerButton& MakeUpgradeButton(Scene& s, GameObject& row, const UpgradeTuning& t
   GameObject& lockText = ui::Label(s, blocked, id + "BlockedText", Tr("upgrade.unlockAt", {"1"}), {0, -50}, 30, Font::Title);
   lockText.Get<Text>()->size = {290, 50};
 
-  // Over the cover's corner, so it also shows the moment the cover goes.
-  GameObject& fresh = ui::Panel(s, o, id + "New", kUpgradeSize * 0.5f - glm::vec2(40, 6), {130, 60}, look::kRed);
-  ui::Label(s, fresh, id + "NewText", Tr("upgrade.new"), {0, 2}, 34, Font::Title).Get<Text>()->size = {120, 52};
+  // On the top-left corner, over the icon's side: on the right it would touch the caption of
+  // the side button above the row.
+  GameObject& fresh = ui::Panel(s, o, id + "New", {-kUpgradeSize.x * 0.5f + 78, kUpgradeSize.y * 0.5f - 4}, {148, 56},
+                                look::kRed);
+  ui::Label(s, fresh, id + "NewText", Tr("upgrade.new"), {0, 2}, 32, Font::Title).Get<Text>()->size = {140, 50};
   fresh.SetActive(false);
 
   auto& pb = o.Add<powerButton>();
