@@ -34,6 +34,10 @@ struct ProfileKeys {
   static inline const std::string PP_VIDEO_POWERS = "videoPowers";
   static inline const std::string PP_RATE = "rate";
   static inline const std::string PP_LASTGAMERESULT = "lastGameResult";
+  // Matches won, counted from this version on; the aim cue shows by itself for the first.
+  static inline const std::string PP_MATCHES_WON = "matchesWon";
+  // The aim cue's switch: absent until the player flips it, 1 on, 0 off.
+  static inline const std::string PP_OPTION_AIM = "optionAim";
 
   // Present once the start panel's button was first pressed; they hide its attention mark.
   static inline const std::string EXCLAMATION_SHOP = "exclamationShop";

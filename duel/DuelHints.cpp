@@ -82,4 +82,42 @@ void YouTag::Describe(Fields& f) {
   f.Computed("shown", [this] { return Json(phase == HintPhase::Shown); });
 }
 
+bool AimCue::Wanted() {
+  PrefStore& p = Prefs();
+  if (p.HasKey(ProfileKeys::PP_OPTION_AIM)) return p.GetInt(ProfileKeys::PP_OPTION_AIM) != 0;
+  return p.GetInt(ProfileKeys::PP_MATCHES_WON) < kWinsWithCue;
+}
+
+bool AimCue::OnTarget(const GameObject& muzzle, const GameObject& target, float reach) {
+  glm::vec3 to = target.position() - muzzle.position();
+  glm::vec3 fwd = muzzle.forward();
+  const glm::vec2 d{to.x, to.z}, f{fwd.x, fwd.z};
+  if (glm::length(f) < 1e-4f) return false;
+  const glm::vec2 dir = glm::normalize(f);
+  const float along = glm::dot(d, dir);
+  if (along <= 0) return false;
+  return glm::length(d - dir * along) <= reach;
+}
+
+void AimCue::OnStart() {
+  wanted = Wanted();
+  Show(line, false);
+}
+
+void AimCue::OnFrame() {
+  const Tank* you = tank.get();
+  const Tank* them = enemy.get();
+  const GameObject* muzzle = you ? you->shotPoint.get() : nullptr;
+  const bool shown = wanted && muzzle && them && you->IsAlive() && them->IsAlive() && you->CanShot();
+  Show(line, shown);
+  aimed = shown && OnTarget(*muzzle, them->gameObject(), reach);
+  if (material) material->color = aimed ? onTarget : idle;
+}
+
+void AimCue::Describe(Fields& f) {
+  f("tank", tank)("enemy", enemy)("line", line)("reach", reach);
+  f.Computed("wanted", [this] { return Json(wanted); });
+  f.Computed("onTarget", [this] { return Json(aimed); });
+}
+
 }  // namespace vt

@@ -8,10 +8,15 @@
 // YouTag: a "YOU" tag under the player's tank, from the matchmaking reveal (the opponent's
 // tank shows) until a few seconds into the duel; the blue ring alone fails players who do
 // not tell blue from red.
+//
+// AimCue: a short line ahead of the player's barrel that brightens while a shot fired now
+// would meet the opponent (it does not lead a moving target). It shows by itself until
+// the player has won `kWinsWithCue` matches; after that it is the options' switch.
 #include <glm/glm.hpp>
 
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
+#include "platform/engine/render_components.h"
 
 namespace vt {
 
@@ -53,6 +58,33 @@ class YouTag : public Component {
  private:
   HintPhase phase = HintPhase::Waiting;
   double duelStartedAt = -1;
+};
+
+class AimCue : public Component {
+  VT_COMPONENT(AimCue)
+ public:
+  static constexpr int kWinsWithCue = 3;
+  // The stored switch, or on while the player has won fewer than kWinsWithCue matches.
+  static bool Wanted();
+  // Whether a bullet leaving `muzzle` along its forward would pass within `reach` of
+  // `target`'s centre, on the floor plane.
+  static bool OnTarget(const GameObject& muzzle, const GameObject& target, float reach);
+
+  Handle<Tank> tank;
+  Handle<Tank> enemy;
+  Handle<GameObject> line;
+  MaterialRef material;
+  Color idle{1, 1, 1, 0.35f};
+  Color onTarget{1, 0.85f, 0.2f, 1};  // yellow, so it also reads on the ice arena
+  float reach = 1.08f;  // the tank's radius and the bullet's
+
+  void OnStart() override;
+  void OnFrame() override;
+  void Describe(Fields& f) override;
+
+ private:
+  bool wanted = false;
+  bool aimed = false;
 };
 
 }  // namespace vt

@@ -91,6 +91,7 @@ void PanelEnd::StoreTally() {
   PrefScope together(p);
   p.SetInt(ProfileKeys::PP_GAMES_PLAYED, WrapAdd(p.GetInt(ProfileKeys::PP_GAMES_PLAYED), 1));
   p.SetInt(ProfileKeys::PP_LASTGAMERESULT, t.won ? 1 : 0);
+  if (t.won) p.SetInt(ProfileKeys::PP_MATCHES_WON, WrapAdd(p.GetInt(ProfileKeys::PP_MATCHES_WON), 1));
   const int ranking = p.GetInt(ProfileKeys::PP_RANKING);
   p.SetInt(ProfileKeys::PP_RANKING, t.won ? WrapAdd(ranking, t.rankingPoints) : std::max(0, ranking - t.rankingPoints));
   if (controller) {

@@ -3,6 +3,7 @@
 #include "core/ProfileKeys.h"
 #include "core/SoundManager.h"
 #include "core/Vibrator.h"
+#include "duel/DuelHints.h"
 #include "platform/engine/object.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/strings.h"
@@ -20,11 +21,15 @@ void PanelOptions::OnStart() {
   if (version) version->text = AppVersion();
 }
 
-void PanelOptions::SetSwitch(const Handle<Text>& label, const std::string& key, int _value) {
+void PanelOptions::ShowSwitch(const Handle<Text>& label, bool on) {
   if (Text* t = label.get()) {
-    t->text = Tr(_value != 0 ? "options.on" : "options.off");
-    t->color = _value != 0 ? verde : rojo;
+    t->text = Tr(on ? "options.on" : "options.off");
+    t->color = on ? verde : rojo;
   }
+}
+
+void PanelOptions::SetSwitch(const Handle<Text>& label, const std::string& key, int _value) {
+  ShowSwitch(label, _value != 0);
   Prefs().SetInt(key, _value);
 }
 
@@ -37,6 +42,8 @@ void PanelOptions::Activate() {
   SetSound(p.GetInt(ProfileKeys::PP_OPTION_SOUND));
   SetVibration(p.GetInt(ProfileKeys::PP_OPTION_VIBRATION));
   SetLuck(p.GetInt(ProfileKeys::PP_OPTION_LUCK));
+  // Shown, not stored: until flipped, the cue follows the wins.
+  ShowSwitch(aimText, AimCue::Wanted());
   gameObject().SetActive(true);
 }
 
@@ -62,6 +69,11 @@ void PanelOptions::ClickLuck() {
   Feedback();
 }
 
+void PanelOptions::ClickAim() {
+  SetSwitch(aimText, ProfileKeys::PP_OPTION_AIM, AimCue::Wanted() ? 0 : 1);
+  Feedback();
+}
+
 void PanelOptions::Close() {
   if (auto* s = Sound()) s->PlayClick();
   gameObject().SetActive(false);
@@ -69,11 +81,12 @@ void PanelOptions::Close() {
 
 void PanelOptions::Describe(Fields& f) {
   f("verde", verde)("rojo", rojo)("soundText", soundText)("vibrationText", vibrationText)("luckText", luckText);
-  f("version", version);
+  f("aimText", aimText)("version", version);
   f.Op("Activate", [this] { Activate(); });
   f.Op("ClickSound", [this] { ClickSound(); });
   f.Op("ClickVibration", [this] { ClickVibration(); });
   f.Op("ClickLuck", [this] { ClickLuck(); });
+  f.Op("ClickAim", [this] { ClickAim(); });
   f.Op("Close", [this] { Close(); });
 }
 

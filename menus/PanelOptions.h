@@ -1,5 +1,5 @@
 #pragma once
-// The options page: sound, vibration and luck switches shown as "ON"/"OFF", the app's
+// The options page: sound, vibration, luck and aim-cue switches shown as "ON"/"OFF", the app's
 // version and a close button. Each switch writes its stored option at once; sound and
 // vibration are applied at once too, before the feedback, so switching sound off is silent.
 #include "core/Panel.h"
@@ -16,12 +16,14 @@ class PanelOptions : public Panel {
   Handle<Text> soundText;
   Handle<Text> vibrationText;
   Handle<Text> luckText;
+  Handle<Text> aimText;
   Handle<Text> version;
 
   void Activate() override;
   void ClickSound();
   void ClickVibration();
   void ClickLuck();
+  void ClickAim();  // stores the switch: from then on it, not the wins, decides the cue
   void Close();
 
   void OnStart() override;
@@ -32,6 +34,7 @@ class PanelOptions : public Panel {
   void SetVibration(int _value);
   void SetLuck(int _value);
   void SetSwitch(const Handle<Text>& label, const std::string& key, int _value);
+  void ShowSwitch(const Handle<Text>& label, bool on);
   void Feedback();
 };
 

@@ -408,6 +408,25 @@ void BuildDuelHints(Scene& s, Tank& you, GameObject& enemyTank, GameObject& play
   yt.tag = Handle<GameObject>(tag);
 }
 
+// A flat strip on the floor plane's level of the muzzle, reaching two units ahead of it;
+// unlit, so it reads the same in every arena.
+void BuildAimCue(Scene& s, const DuelTuning& t, Tank& you, Tank& enemy) {
+  GameObject* turret = you.torreta.get();
+  if (!turret) return;
+  constexpr float kLength = 2.2f;
+  GameObject& line = Child(s, *turret, "aimLine", {0, 0.05f, 1.6f + kLength * 0.5f});
+  auto mat = MakeMaterial("aimLine", Color{1, 1, 1, 0.35f});
+  mat->transparent = true;
+  mat->unlit = true;
+  Draw(line, meshes::Box({0.16f, 0.03f, kLength}), mat, false);
+  auto& cue = you.gameObject().Add<AimCue>();
+  cue.tank = Handle<Tank>(you);
+  cue.enemy = Handle<Tank>(enemy);
+  cue.line = Handle<GameObject>(line);
+  cue.material = mat;
+  cue.reach = t.tankRadius + t.bulletRadius;
+}
+
 void BuildSound(Scene& s) {
   GameObject& o = s.Create("soundManager");
   auto& one = o.Add<AudioSource>();
@@ -518,6 +537,7 @@ void BuildGameScene(Scene& scene) {
 
   BuildHud(scene, cc);
   BuildDuelHints(scene, *you.tank, *enemy.root, *you.group);
+  BuildAimCue(scene, t, *you.tank, *enemy.tank);
   GameObject& panels = scene.Create("panels");
   panels.Add<Canvas>().sortOrder = 20;
   // Later panels draw over earlier ones: the shop, gift and ranking cards cover the start panel.

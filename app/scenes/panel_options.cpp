@@ -42,15 +42,17 @@ GameObject& BuildPanelOptions(Scene& s, GameObject& canvas) {
   Text& sound = SwitchRow(s, card, "sound", Tr("options.sound"), 220, po, "ClickSound");
   Text& vibration = SwitchRow(s, card, "vibration", Tr("options.vibration"), 40, po, "ClickVibration");
   Text& luck = SwitchRow(s, card, "luck", Tr("options.luck"), -140, po, "ClickLuck");
+  Text& aim = SwitchRow(s, card, "aim", Tr("options.aim"), -320, po, "ClickAim");
 
-  ui::Label(s, card, "versionCaption", Tr("options.version"), {-120, -330}, 40, Font::Title, Color{1, 1, 1, 0.8f});
-  GameObject& version = ui::Label(s, card, "version", AppVersion(), {120, -330}, 40, Font::Numbers, Color{1, 1, 1, 0.8f});
+  ui::Label(s, card, "versionCaption", Tr("options.version"), {-120, -440}, 40, Font::Title, Color{1, 1, 1, 0.8f});
+  GameObject& version = ui::Label(s, card, "version", AppVersion(), {120, -440}, 40, Font::Numbers, Color{1, 1, 1, 0.8f});
 
   ui::CloseButton(s, card, "buttonClose", {390, 470}, po, "Close");
 
   po.soundText = Handle<Text>(sound);
   po.vibrationText = Handle<Text>(vibration);
   po.luckText = Handle<Text>(luck);
+  po.aimText = Handle<Text>(aim);
   po.version = Handle<Text>(version.Get<Text>());
   root.SetActive(false);
   return root;
