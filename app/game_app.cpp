@@ -28,6 +28,7 @@
 #include "platform/engine/settings.h"
 #include "platform/engine/strings.h"
 #include "platform/engine/ui.h"
+#include "platform/engine/ui_focus.h"
 #include "platform/http/http.h"
 #include "platform/prefs/prefs.h"
 #include "platform/services/ads.h"
@@ -67,7 +68,11 @@ void InstallEngineHooks() {
   };
   // A full checkpoint at every scene load, so a power loss loses at most the current match;
   // on the store's worker, so the reload's frame does not wait for the sync.
-  e.onSceneLoaded = {[](const std::string&) { Prefs().CheckpointInBackground(); }};
+  e.onSceneLoaded = {[](const std::string&) { Prefs().CheckpointInBackground(); },
+                     // Every panel can be used from the keyboard.
+                     [](const std::string&) {
+                       if (Scene* s = Engine::Get().scene()) AddKeyboardFocus(*s);
+                     }};
 }
 
 namespace {

@@ -13,7 +13,8 @@ struct KeyWord {
   const char* name;
 };
 constexpr KeyWord kKeys[] = {
-    {Key::Back, "back"}, {Key::Space, "space"}, {Key::F11, "f11"}, {Key::Enter, "enter"}, {Key::Other, "other"}};
+    {Key::Back, "back"}, {Key::Space, "space"}, {Key::F11, "f11"},     {Key::Enter, "enter"}, {Key::Up, "up"},
+    {Key::Down, "down"}, {Key::Left, "left"},   {Key::Right, "right"}, {Key::Tab, "tab"},     {Key::Other, "other"}};
 
 }  // namespace
 

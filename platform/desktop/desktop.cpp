@@ -246,6 +246,11 @@ bool Desktop::PumpEvents() {
         else if (k == SDLK_F11) in.QueueKey(Key::F11), SetFullscreen(!fullscreen_);
         else if ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && alt) SetFullscreen(!fullscreen_);
         else if (k == SDLK_RETURN || k == SDLK_KP_ENTER) in.QueueKey(Key::Enter);
+        else if (k == SDLK_UP) in.QueueKey(Key::Up);
+        else if (k == SDLK_DOWN) in.QueueKey(Key::Down);
+        else if (k == SDLK_LEFT) in.QueueKey(Key::Left);
+        else if (k == SDLK_RIGHT) in.QueueKey(Key::Right);
+        else if (k == SDLK_TAB) in.QueueKey(Key::Tab);
         else in.QueueKey(Key::Other);
         break;
       }

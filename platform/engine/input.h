@@ -10,7 +10,7 @@
 
 namespace vt {
 
-enum class Key { Back, Space, F11, Enter, Other };
+enum class Key { Back, Space, F11, Enter, Up, Down, Left, Right, Tab, Other };
 
 struct InputEvent {
   enum Kind { Down, Up, Move, KeyPress } kind;
