@@ -117,6 +117,16 @@ struct GlRenderer::Impl {
   std::vector<UiVertex> uiVerts;
   GLuint uiTexture = 0;
   Stats stats;
+  bool profiling = false;
+  std::chrono::steady_clock::time_point passStart;
+  // Under profiling, finishes the pass that ends here and times it.
+  void EndPass(int pass) {
+    if (!profiling) return;
+    glFinish();
+    const auto now = std::chrono::steady_clock::now();
+    stats.passMs[pass] = std::chrono::duration<double, std::milli>(now - passStart).count();
+    passStart = now;
+  }
   int64_t frame = 0;
 
   // Per frame.
@@ -260,27 +270,10 @@ bool GlRenderer::Impl::Init(std::string& error) {
   glBindVertexArray(0);
 
   // The shadow map: depth compared in hardware, bilinear, so a few taps make a soft edge.
-  glGenTextures(1, &shadowTex);
-  glBindTexture(GL_TEXTURE_2D, shadowTex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, opt.shadowMapSize, opt.shadowMapSize, 0, GL_DEPTH_COMPONENT,
-               GL_UNSIGNED_INT, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  glGenFramebuffers(1, &shadowFbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
-  const GLenum none = GL_NONE;
-  glDrawBuffers(1, &none);
-  glReadBuffer(GL_NONE);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+  if (!render::MakeShadowMap(opt.shadowMapSize, shadowTex, shadowFbo)) {
     error = "the driver cannot render a shadow map";
     return false;
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   return true;
 }
 
@@ -852,6 +845,14 @@ void GlRenderer::Uninstall() {
 
 const GlRenderer::Stats& GlRenderer::stats() const { return impl_->stats; }
 
+void GlRenderer::SetProfiling(bool on) { impl_->profiling = on; }
+
+const char* GlRenderer::PassName(int pass) {
+  static const char* const names[kPassCount] = {"shadow map", "opaque meshes", "transparent, sprites, particles",
+                                                "resolve and edge blend", "UI"};
+  return pass >= 0 && pass < kPassCount ? names[pass] : "?";
+}
+
 glm::ivec4 GlRenderer::Viewport(glm::ivec2 d) {
   // Widest 9:16 area that fits, centred; the rounding keeps it inside the drawable.
   int w = d.x, h = d.y;
@@ -899,11 +900,16 @@ void GlRenderer::Impl::RenderTo(Scene& scene, GLuint target) {
     if (mr->mesh && mr->material && !mr->mesh->indices.empty() && Visible(*mr))
       (mr->material->transparent ? transparent : opaque).push_back(mr);
 
+  if (I.profiling) {
+    glFinish();
+    I.passStart = std::chrono::steady_clock::now();
+  }
   I.shadowsOn = false;
   if (cam && light && light->shadows) {
     std::vector<MeshRenderer*> all = opaque;
     I.ShadowPass(all, *light, *cam);
   }
+  I.EndPass(kShadowPass);
 
   glBindFramebuffer(GL_FRAMEBUFFER, I.sceneFbo);
   glViewport(0, 0, I.size.x, I.size.y);
@@ -936,6 +942,7 @@ void GlRenderer::Impl::RenderTo(Scene& scene, GLuint target) {
     glDisable(GL_BLEND);
     I.SetupLit(light, *cam);
     for (MeshRenderer* mr : opaque) I.DrawMesh(*mr);
+    I.EndPass(kOpaquePass);
 
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
@@ -955,17 +962,20 @@ void GlRenderer::Impl::RenderTo(Scene& scene, GLuint target) {
     I.DrawParticles(scene);
     glDepthMask(GL_TRUE);
   }
+  I.EndPass(kTransparentPass);
 
   // The UI goes on after the resolve, straight on the target: its sprites and glyphs carry
   // their own smooth edges, and drawing it single-sampled costs a quarter of the fill.
   const int sceneDraws = I.stats.drawCalls;
   I.Present(target);
+  I.EndPass(kPresentPass);
   I.stats.drawCalls = sceneDraws;
   glBindFramebuffer(GL_FRAMEBUFFER, target);
   glEnable(GL_SCISSOR_TEST);
   glScissor(vp.x, vp.y, vp.z, vp.w);
   glViewport(vp.x, vp.y, vp.z, vp.w);
   I.DrawUi(scene);
+  I.EndPass(kUiPass);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -61,12 +61,19 @@ class GlRenderer {
   // The 9:16 area inside a drawable, as x, y (from the bottom left), width, height.
   static glm::ivec4 Viewport(glm::ivec2 drawable);
 
+  // The passes of a frame, in order.
+  enum Pass { kShadowPass, kOpaquePass, kTransparentPass, kPresentPass, kUiPass, kPassCount };
+  static const char* PassName(int pass);
   struct Stats {
     int drawCalls = 0;
     int meshes = 0;
     size_t cachedTexts = 0;
+    double passMs[kPassCount] = {};  // with profiling only
   };
   const Stats& stats() const;
+  // For benchmarks only: a finish at each pass boundary, timed into stats().passMs. It
+  // stalls the pipeline, so frames in this mode are slower than without.
+  void SetProfiling(bool on);
 
  private:
   struct Impl;

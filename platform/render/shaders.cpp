@@ -273,8 +273,13 @@ ShaderSource SourceOf(ShaderKind kind) {
 }
 
 GLuint BuildProgram(ShaderKind kind, bool es, std::string& log, int shadowTaps) {
-  GLuint vs = Compile(GL_VERTEX_SHADER, ShaderText(kind, ShaderStage::Vertex, es, shadowTaps), log);
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, ShaderText(kind, ShaderStage::Fragment, es, shadowTaps), log);
+  return LinkProgram(ShaderText(kind, ShaderStage::Vertex, es, shadowTaps),
+                     ShaderText(kind, ShaderStage::Fragment, es, shadowTaps), log);
+}
+
+GLuint LinkProgram(const std::string& vertex, const std::string& fragment, std::string& log) {
+  GLuint vs = Compile(GL_VERTEX_SHADER, vertex, log);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, log);
   if (!vs || !fs) {
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);

@@ -23,5 +23,7 @@ std::string ShaderText(ShaderKind kind, ShaderStage stage, bool es, int shadowTa
 
 // Compiles and links; 0 with `log` on failure. `es` selects "#version 300 es".
 GLuint BuildProgram(ShaderKind kind, bool es, std::string& log, int shadowTaps = 4);
+// The same for whole texts of the two stages.
+GLuint LinkProgram(const std::string& vertex, const std::string& fragment, std::string& log);
 
 }  // namespace vt::render

@@ -34,4 +34,8 @@ class TextureStore {
   std::map<std::string, GLuint> materials_;
 };
 
+// A `size` x `size` shadow map: depth compared in hardware, bilinear, so one tap already
+// filters the edge; its framebuffer draws depth only. False when the driver cannot.
+bool MakeShadowMap(int size, GLuint& texture, GLuint& framebuffer);
+
 }  // namespace vt::render
