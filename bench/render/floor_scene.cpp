@@ -2,43 +2,82 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+
+#include "platform/render/shaders.h"
+#include "platform/render/textures.h"
 
 namespace vt::bench {
 
 namespace {
 
-constexpr const char* kVertex = R"(#version 330 core
+// The two floors' shaders in one text: FAIR adds the sun's light-space position per
+// vertex, a texture by world position (the game's floor and walls are textured so) and
+// one filtered shadow tap.
+constexpr const char* kVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec4 vColor;
+#ifdef FAIR
+uniform mat4 uLightViewProj;
+out vec2 vUv;
+out vec3 vLight;
+#endif
 void main() {
   vNormal = aNormal;
   vColor = aColor;
+#ifdef FAIR
+  vUv = aPos.xz * 0.25 + aPos.y * 0.25;
+  vLight = (uLightViewProj * vec4(aPos, 1.0)).xyz * 0.5 + 0.5;
+#endif
   gl_Position = uViewProj * vec4(aPos, 1.0);
 }
 )";
 
-constexpr const char* kFragment = R"(#version 330 core
+constexpr const char* kFragment = R"(
 in vec3 vNormal;
 in vec4 vColor;
 out vec4 fragColor;
+#ifdef FAIR
+in vec2 vUv;
+in vec3 vLight;
+uniform sampler2D uTexture;
+uniform sampler2DShadow uShadowMap;
+#endif
 void main() {
   float sun = max(dot(normalize(vNormal), normalize(vec3(0.3, 1.0, -0.4))), 0.0);
+#ifdef FAIR
+  float lit = texture(uShadowMap, vec3(vLight.xy, vLight.z - 0.002));
+  fragColor = vec4(vColor.rgb * texture(uTexture, vUv).rgb * (0.45 + 0.6 * sun * lit), 1.0);
+#else
   fragColor = vec4(vColor.rgb * (0.45 + 0.6 * sun), 1.0);
+#endif
 }
 )";
 
-GLuint Compile(GLenum type, const char* text) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &text, nullptr);
-  glCompileShader(s);
-  return s;
+GLuint Link(bool fair, std::string& log) {
+  const std::string head = std::string("#version 330 core\n") + (fair ? "#define FAIR\n" : "");
+  return render::LinkProgram(head + kVertex, head + kFragment, log);
+}
+
+// The sun's view of the triangles' bounds, straight down its direction.
+glm::mat4 SunViewProj(const FloorTriangles& t) {
+  glm::vec3 lo(1e9f), hi(-1e9f);
+  for (const glm::vec3& p : t.positions) lo = glm::min(lo, p), hi = glm::max(hi, p);
+  if (t.positions.empty()) lo = hi = glm::vec3(0);
+  const glm::vec3 centre = (lo + hi) * 0.5f;
+  const float radius = std::max(glm::length(hi - lo) * 0.5f, 1.0f);
+  const glm::vec3 toSun = glm::normalize(glm::vec3(0.3f, 1.0f, -0.4f));
+  const glm::mat4 view = glm::lookAt(centre + toSun * radius * 2.0f, centre, glm::vec3(0, 0, 1));
+  return glm::ortho(-radius, radius, -radius, radius, radius * 0.5f, radius * 3.5f) * view;
 }
 
 struct Interleaved {
@@ -96,17 +135,12 @@ bool FloorScene::Open(int width, int height, int x, const FloorTriangles& t, std
   }
   SDL_GL_MakeCurrent(window_, context_);
   SDL_GL_SetSwapInterval(0);
-  program_ = glCreateProgram();
-  const GLuint vs = Compile(GL_VERTEX_SHADER, kVertex), fs = Compile(GL_FRAGMENT_SHADER, kFragment);
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glLinkProgram(program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    error = "the floor's shaders do not link";
+  std::string log;
+  program_ = Link(false, log);
+  fairProgram_ = Link(true, log);
+  depthProgram_ = render::BuildProgram(render::ShaderKind::Shadow, false, log);  // the game's own depth pass
+  if (!program_ || !fairProgram_ || !depthProgram_) {
+    error = "the floor's shaders do not link " + log;
     return false;
   }
   viewProjLoc_ = glGetUniformLocation(program_, "uViewProj");
@@ -128,6 +162,37 @@ bool FloorScene::Open(int width, int height, int x, const FloorTriangles& t, std
   glUseProgram(program_);
   glUniformMatrix4fv(viewProjLoc_, 1, GL_FALSE, glm::value_ptr(t.viewProj));
   clear_ = t.clear;
+
+  // The fair floor's texture: a small mipmapped pattern, sampled trilinear as the game's are.
+  std::vector<uint8_t> pattern(64 * 64 * 4);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const uint8_t v = ((x / 8 + y / 8) % 2) ? 255 : 200;
+      uint8_t* p = &pattern[static_cast<size_t>(y * 64 + x) * 4];
+      p[0] = p[1] = p[2] = v;
+      p[3] = 255;
+    }
+  glGenTextures(1, &texture_);
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, pattern.data());
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  // The shadow map, the game's size, compared and filtered in hardware.
+  if (!render::MakeShadowMap(shadowSize_, shadowTex_, shadowFbo_)) {
+    error = "the fair floor's shadow map is not complete";
+    return false;
+  }
+  const glm::mat4 sun = SunViewProj(t);
+  glUseProgram(depthProgram_);
+  glUniformMatrix4fv(glGetUniformLocation(depthProgram_, "uLightMvp"), 1, GL_FALSE, glm::value_ptr(sun));
+  glUseProgram(fairProgram_);
+  glUniformMatrix4fv(glGetUniformLocation(fairProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(t.viewProj));
+  glUniformMatrix4fv(glGetUniformLocation(fairProgram_, "uLightViewProj"), 1, GL_FALSE, glm::value_ptr(sun));
+  glUniform1i(glGetUniformLocation(fairProgram_, "uTexture"), 0);
+  glUniform1i(glGetUniformLocation(fairProgram_, "uShadowMap"), 1);
   return true;
 }
 
@@ -139,14 +204,26 @@ glm::ivec2 FloorScene::drawable() const {
   return {w, h};
 }
 
-void FloorScene::Frame() {
+void FloorScene::Frame(Kind kind) {
   const glm::ivec2 d = drawable();
+  glBindVertexArray(vao_);
+  glEnable(GL_DEPTH_TEST);
+  if (kind == Kind::Fair) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, shadowSize_, shadowSize_);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glUseProgram(depthProgram_);
+    glDrawArrays(GL_TRIANGLES, 0, count_);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+  }
   glViewport(0, 0, d.x, d.y);
   glClearColor(clear_.r, clear_.g, clear_.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glUseProgram(program_);
-  glBindVertexArray(vao_);
+  glUseProgram(kind == Kind::Fair ? fairProgram_ : program_);
   glDrawArrays(GL_TRIANGLES, 0, count_);
   SDL_GL_SwapWindow(window_);
 }
@@ -154,7 +231,10 @@ void FloorScene::Frame() {
 void FloorScene::Close() {
   if (context_) {
     MakeCurrent();
-    glDeleteProgram(program_);
+    for (unsigned p : {program_, fairProgram_, depthProgram_}) glDeleteProgram(p);
+    glDeleteFramebuffers(1, &shadowFbo_);
+    glDeleteTextures(1, &shadowTex_);
+    glDeleteTextures(1, &texture_);
     glDeleteVertexArrays(1, &vao_);
     glDeleteBuffers(1, &vbo_);
     SDL_GL_DeleteContext(context_);

@@ -1,10 +1,13 @@
 // The game's windowed duel frame against its floor, in one process: the real game scene
 // in the game's own window (Desktop::Step: events, engine frame, render, swap), and a
 // bare SDL + OpenGL program's frame of the same triangles in a window of its own (see
-// floor_scene.h). Rounds alternate the two, so load from other processes falls on both
-// alike; each round's median frame, then the medians of the rounds and their ratio.
+// floor_scene.h): the bare floor and the fair one (a textured lit material and a shadow map
+// with one filtered tap). Rounds alternate the three, so load from other processes falls
+// on all alike; each round's median frame, then the medians of the rounds and their
+// ratios, the wall time and, next to it, the CPU time (run with LP_NUM_THREADS=1 for the
+// work of the frame on one GL thread).
 //   bench_frame [--size 540x960] [--rounds 5] [--frames 60] [--quality auto]
-//               [--split] [--shots DIR] [--save-triangles FILE] [--first]
+//               [--split] [--passes] [--shots DIR] [--save-triangles FILE] [--first]
 // Runs past about 500 game frames have crashed inside Mesa's llvmpipe (a draw of the
 // shadow pass, with the floor's second context in the process; the game alone has not),
 // so rounds x frames stays under that.
@@ -18,6 +21,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 
@@ -143,16 +148,29 @@ RgbImage SideBySide(const RgbImage& a, const RgbImage& b, const Crop& c) {
   return out;
 }
 
-// The median frame of `frames` frames, in ms, each waited for.
-double TimeFrames(int frames, const std::function<void()>& frame) {
-  std::vector<double> ms;
+double CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// The median frame of `frames` frames, each waited for: the wall time, and the CPU time
+// of the whole process (with LP_NUM_THREADS=1 the software renderer rasterises on the
+// calling thread, so this is the work of the frame whatever the load).
+struct FrameTimes {
+  double wall = 0, cpu = 0;
+};
+FrameTimes TimeFrames(int frames, const std::function<void()>& frame) {
+  std::vector<double> wall, cpu;
   for (int i = 0; i < frames; ++i) {
     const auto t0 = Clock::now();
+    const double c0 = CpuMs();
     frame();
     glFinish();
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    cpu.push_back(CpuMs() - c0);
   }
-  return Median(ms);
+  return {Median(wall), Median(cpu)};
 }
 
 // The start as the game makes it (the boot scene, its splash, then the game scene): the
@@ -189,7 +207,7 @@ int Run(int argc, char** argv) {
   std::string size = "540x960", quality = "auto", saveTo;
   std::string shots;
   int rounds = 5, frames = 60;
-  bool split = false, first = false;
+  bool split = false, first = false, passes = false;
   CLI::App app{"The windowed duel frame against a bare GL scene of the same triangles"};
   app.add_option("--size", size, "window size in points, WxH");
   app.add_option("--rounds", rounds, "alternating rounds")->check(CLI::Range(1, 100));
@@ -197,6 +215,7 @@ int Run(int argc, char** argv) {
   app.add_option("--quality", quality, "the game's quality setting")->check(CLI::IsMember({"auto", "low", "high"}));
   app.add_flag("--first", first, "only time the first frames, from the boot scene to the game scene's");
   app.add_flag("--split", split, "also time the renderer alone and the frame without drawing");
+  app.add_flag("--passes", passes, "then profile the game's passes, with a finish at each boundary (slower frames)");
   app.add_option("--shots", shots, "write the duel frame at low and at high quality into this folder");
   app.add_option("--save-triangles", saveTo, "write the floor's triangles for render_floor");
   CLI11_PARSE(app, argc, argv);
@@ -267,7 +286,7 @@ int Run(int argc, char** argv) {
     for (const Crop& c : kCrops)
       WritePng(fmt::format("{}/crop-{}-{}.png", shots, drawable.x, c.name), SideBySide(pictures[0], pictures[1], c));
   }
-  std::vector<double> game, bare;
+  std::vector<double> game, bare, fair, gameCpu, bareCpu, fairCpu;
   int restarts = 0;
   for (int r = 0; r < rounds; ++r) {
     if (!Duel() || Duel()->IsSomeoneDead()) {
@@ -275,28 +294,59 @@ int Run(int argc, char** argv) {
       if (!StartDuel(desktop)) return 1;
     }
     SDL_GL_MakeCurrent(desktop.window(), gameContext);
-    const double g = TimeFrames(frames, [&] { desktop.Step(1.0 / 60.0); });
+    const FrameTimes g = TimeFrames(frames, [&] { desktop.Step(1.0 / 60.0); });
     floor.MakeCurrent();
-    const double f = TimeFrames(frames, [&] { floor.Frame(); });
-    game.push_back(g);
-    bare.push_back(f);
-    fmt::print("round {}: game {:.2f} ms a frame, bare GL scene {:.2f} ms: {:.2f}x\n", r + 1, g, f, g / f);
+    const FrameTimes b = TimeFrames(frames, [&] { floor.Frame(bench::FloorScene::Kind::Bare); });
+    const FrameTimes f = TimeFrames(frames, [&] { floor.Frame(bench::FloorScene::Kind::Fair); });
+    game.push_back(g.wall), bare.push_back(b.wall), fair.push_back(f.wall);
+    gameCpu.push_back(g.cpu), bareCpu.push_back(b.cpu), fairCpu.push_back(f.cpu);
+    fmt::print("round {}: game {:.2f} ms a frame (cpu {:.2f}), bare GL scene {:.2f} ms (cpu {:.2f}): {:.2f}x, "
+               "fair floor {:.2f} ms (cpu {:.2f}): {:.2f}x\n",
+               r + 1, g.wall, g.cpu, b.wall, b.cpu, g.wall / b.wall, f.wall, f.cpu, g.wall / f.wall);
     if (split) {
       // Where the game's frame goes: the renderer alone, and the frame without drawing.
       SDL_GL_MakeCurrent(desktop.window(), gameContext);
-      const double render = TimeFrames(frames, [&] { desktop.renderer()->Render(*Engine::Get().scene()); });
+      const double render = TimeFrames(frames, [&] { desktop.renderer()->Render(*Engine::Get().scene()); }).wall;
       auto draw = Engine::Get().render;
       Engine::Get().render = nullptr;
-      const double undrawn = TimeFrames(frames, [&] { desktop.Step(1.0 / 60.0); });
+      const double undrawn = TimeFrames(frames, [&] { desktop.Step(1.0 / 60.0); }).wall;
       Engine::Get().render = draw;
       fmt::print("  split: the renderer alone {:.2f} ms, the frame without drawing {:.2f} ms\n", render, undrawn);
     }
   }
   SDL_GL_MakeCurrent(desktop.window(), gameContext);
-  const double gm = Median(game), fm = Median(bare);
-  fmt::print("median of {} rounds ({} frames each, {} duel restarts): game {:.2f} ms a frame, bare GL scene {:.2f} ms: "
-             "{:.2f}x\n",
-             rounds, frames, restarts, gm, fm, gm / fm);
+  const double gm = Median(game), bm = Median(bare), fm = Median(fair);
+  const double gc = Median(gameCpu), bc = Median(bareCpu), fc = Median(fairCpu);
+  const char* threads = std::getenv("LP_NUM_THREADS");
+  fmt::print("median of {} rounds ({} frames each, {} duel restarts, LP_NUM_THREADS={}) at {}x{}:\n", rounds, frames,
+             restarts, threads ? threads : "unset", w, h);
+  fmt::print("  game against the bare GL scene (same triangles, one draw, no shadow, texture or UI): game {:.2f} ms a "
+             "frame, bare {:.2f} ms: {:.2f}x\n",
+             gm, bm, gm / bm);
+  fmt::print("  game against the fair floor (same triangles, one textured lit material, one shadow map with one "
+             "hardware-filtered tap, no UI): game {:.2f} ms a frame, fair {:.2f} ms: {:.2f}x\n",
+             gm, fm, gm / fm);
+  fmt::print("  CPU work of the frame against the fair floor's: game {:.2f} ms, fair {:.2f} ms (bare {:.2f}): {:.2f}x\n",
+             gc, fc, bc, gc / fc);
+  if (passes) {
+    // A finish at each pass boundary: the sum is more than a frame without them.
+    SDL_GL_MakeCurrent(desktop.window(), gameContext);
+    GlRenderer& r = *desktop.renderer();
+    r.SetProfiling(true);
+    std::vector<double> each[GlRenderer::kPassCount];
+    for (int i = 0; i < frames; ++i) {
+      desktop.Step(1.0 / 60.0);
+      for (int p = 0; p < GlRenderer::kPassCount; ++p) each[p].push_back(r.stats().passMs[p]);
+    }
+    r.SetProfiling(false);
+    double sum = 0;
+    for (auto& e : each) sum += Median(e);
+    fmt::print("  passes of the game's frame (medians of {} profiled frames, {:.2f} ms in all):", frames, sum);
+    for (int p = 0; p < GlRenderer::kPassCount; ++p)
+      fmt::print("{} {} {:.2f} ms ({:.0f} %)", p ? ";" : "", GlRenderer::PassName(p), Median(each[p]),
+                 100 * Median(each[p]) / std::max(sum, 1e-9));
+    fmt::print("\n");
+  }
   floor.Close();
   SDL_GL_MakeCurrent(desktop.window(), gameContext);
   Engine::Get().UnloadScene();
