@@ -17,9 +17,13 @@
 // system services, so that opening a URL uses the system's browser and Quit ends Run.
 // Input: the left mouse button and the first finger down are the touch (in drawable pixels,
 // top-left origin), each press and release once; Escape is Key::Back, Space is Key::Space; F11 and Alt+Enter toggle fullscreen.
+// The arrow keys and Tab are sent as such. Game controllers, plugged in before or while
+// the game runs: A is Key::Enter (presses the focused button, fires in the duel), B is
+// Key::Back, the d-pad and the left stick are the arrow keys (the stick once per push).
 // Minimised or without focus, game time pauses, onBackground(true) is called and the
 // loop sleeps on events until the window comes back.
 #include <functional>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -97,6 +101,10 @@ class Desktop {
     float x = 0, y = 0;  // where it was last, in drawable pixels
   };
   std::optional<Finger> finger_;  // the finger that is the pointer, while it is down
+  void PadEvent(const void* sdlEvent);
+  std::map<int32_t, void*> pads_;  // open SDL_GameController by joystick instance id
+  int stick_[2] = {0, 0};          // the left stick's last direction on each axis: -1, 0, 1
+  bool padsStarted_ = false;
 
   DesktopOptions options_;
   SDL_Window* window_ = nullptr;
