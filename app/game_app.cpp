@@ -17,6 +17,7 @@
 #include "app/simulate.h"
 #include "app/scenes/scenes.h"
 #include "app/scenes/splash.h"
+#include "core/DrawnRules.h"
 #include "core/Vibrator.h"
 #include "menus/PlayerIdentity.h"
 #include "platform/crash/crash.h"
@@ -167,6 +168,11 @@ int RunDesktopReplay(const std::string& path, double speed);  // desktop_main.cp
 int RunApp(const AppOptions& o) {
   InstallEngineHooks();
   RegisterScenes();
+  for (const std::string& rule : o.rules)
+    if (std::string error; !SetRule(rule, error)) {
+      std::cerr << "vortank: " << error << "\n";
+      return 1;
+    }
   if (!o.scenario.empty()) return RunScenario(o);
   if (o.simulate > 0 && !o.report.empty()) return RunReport(o);
   if (!o.replay.empty()) {

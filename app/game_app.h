@@ -23,6 +23,7 @@ struct AppOptions {
   std::vector<std::string> bots, strategies;
   std::string profile, baseline;
   std::string commandLine;
+  std::vector<std::string> rules;  // --set SECTION.NAME=VALUE over assets/tuning/rules.json
   std::string record;  // --record FILE
   std::string replay;  // --replay FILE
   double speed = 1;    // --replay in a window

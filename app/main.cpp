@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingFile);
   cli.add_option("--speed", o.speed, "With --replay in a window: play at this many times real speed (Space pauses)")
       ->check(CLI::Range(0.1, 16.0));
+  cli.add_option("--set", o.rules,
+                 "Set a drawn rule over assets/tuning/rules.json, as duel.clockSeconds=30; repeat for more");
   cli.add_option("--seed", o.seed, "Seed of the random generator");
   cli.add_option("--data-dir", o.dataDir, "Put the config, data, cache and state folders under this folder");
   cli.add_option("--service", o.serviceUrl, "Base address of the game's web service");

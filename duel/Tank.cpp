@@ -1,5 +1,6 @@
 #include "duel/Tank.h"
 
+#include "core/DrawnRules.h"
 #include "core/ProfileKeys.h"
 #include "core/SoundManager.h"
 #include "core/Tuning.h"
@@ -100,7 +101,7 @@ void Tank::CanyonComeBack() {
 }
 
 Routine Tank::rutineReload() {
-  co_await Wait(0.35);
+  co_await Wait(Rules().reloadSeconds);
   canShot = true;
 }
 

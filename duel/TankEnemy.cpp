@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <glm/glm.hpp>
 
+#include "core/DrawnRules.h"
 #include "core/ProfileKeys.h"
 #include "platform/engine/random.h"
 #include "platform/prefs/prefs.h"
@@ -17,10 +18,11 @@ void TankEnemy::SetConfiguration() {
   const int64_t s = static_cast<int64_t>(p.GetInt(ProfileKeys::PP_HABILITY_DAMAGE)) + p.GetInt(ProfileKeys::PP_HABILITY_SPIN) +
                     p.GetInt(ProfileKeys::PP_HABILITY_LIFE) + p.GetInt(ProfileKeys::PP_HABILITY_CRITIC) + p.GetInt(ProfileKeys::PP_HABILITY_SHIELD);
   const int level = p.GetInt(ProfileKeys::PP_PLAYERLEVEL);
-  const int low = static_cast<int>(std::max<int64_t>(s - 2, 0));
-  const int high = static_cast<int>(std::max<int64_t>(std::min<int64_t>(s + 5, 125), 0));
+  const DrawnRules& rules = Rules();
+  const int low = static_cast<int>(std::max<int64_t>(s - rules.pointsBelow, 0));
+  const int high = static_cast<int>(std::max<int64_t>(std::min<int64_t>(s + rules.pointsAbove, rules.pointsCap), 0));
   const int n = Rng().Range(low, high);
-  const int k = level < 10 ? 3 : level < 15 ? 4 : 5;
+  const int k = level < rules.criticFromLevel ? 3 : level < rules.shieldFromLevel ? 4 : 5;
   for (int i = 0; i < n; ++i) SetPlusPointHability(Rng().Range(0, k));
   SetConfigurationShield();
   volumeSounds = 0.35f;
@@ -54,7 +56,10 @@ void TankEnemy::BotShot() {
   canShotEnemy = false;
   canShot = false;
   const int r = Rng().Range(0, 100);
-  const float t = std::max(2.0f, 25.0f - 0.5f * static_cast<float>(GetHabilitySpinLvl()));
+  const DrawnRules& rules = Rules();
+  const float t = std::max(static_cast<float>(rules.hesitationFloor),
+                           static_cast<float>(rules.hesitationBase) -
+                               static_cast<float>(rules.hesitationPerSpin) * static_cast<float>(GetHabilitySpinLvl()));
   if (static_cast<float>(r) > t) {
     Shot();
     SetNextShotValue();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/CanvasController.h"
+#include "core/DrawnRules.h"
 #include "core/GameManager.h"
 #include "core/SoundManager.h"
 #include "core/Vibrator.h"
@@ -79,8 +80,10 @@ void PanelEnd::StoreTally() {
   if (!gm) Log("PanelEnd: no match controller; the tally counts a lost match without damage");
   Tally& t = tally_;
   t.won = gm && gm->GetWinnerGame() != TypeTank::Player;
-  t.exp = t.won ? Rng().Range(35, 50) : Rng().Range(10, 25);
-  t.rankingPoints = t.won ? Rng().Range(30, 50) : Rng().Range(15, 35);
+  const DrawnRules& rules = Rules();
+  t.exp = t.won ? Rng().Range(rules.winExpFrom, rules.winExpBelow) : Rng().Range(rules.lossExpFrom, rules.lossExpBelow);
+  t.rankingPoints = t.won ? Rng().Range(rules.winRankingFrom, rules.winRankingBelow)
+                          : Rng().Range(rules.lossRankingFrom, rules.lossRankingBelow);
   t.damage = gm ? gm->GetDamageToOtherTank() : 0;
   t.winBonus = t.won ? 100 : 0;
   t.moneyBonus = p.GetInt(ProfileKeys::PP_HABILITY_MONEY) >= 1

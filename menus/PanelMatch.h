@@ -11,6 +11,7 @@
 // that comes after LoadEnemy only overwrites finalEnemyName/finalEnemySkin, unseen.
 #include <string>
 
+#include "core/DrawnRules.h"
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
 #include "platform/engine/ui.h"
@@ -56,7 +57,7 @@ class PanelMatch : public Component {
   void TweenLater(const Handle<GameObject>& target, double delay, std::function<void(GameObject&)> start);
 
   RoutineHandle timer;
-  int time = 60;
+  int time = Rules().clockSeconds;  // seconds of the match clock
   std::string finalEnemyName;
   std::string finalEnemySkin;
   RoutineHandle rutineVarRandomWords;

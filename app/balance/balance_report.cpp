@@ -16,6 +16,7 @@
 #include "app/balance/career_pool.h"
 #include "app/balance/match_row.h"
 #include "app/balance/report_pages.h"
+#include "core/DrawnRules.h"
 #include "core/ProfileKeys.h"
 #include "core/Tuning.h"
 #include "platform/engine/settings.h"
@@ -116,6 +117,7 @@ Json TuningJson(const ReportOptions& o, int perCareer) {
                 {"HABILITY_CRITIC_VALUE", MatchTuning::HABILITY_CRITIC_VALUE},
                 {"HABILITY_LIFE_VALUE", MatchTuning::HABILITY_LIFE_VALUE},
                 {"HABILITY_MONEY_BASE", MatchTuning::HABILITY_MONEY_BASE}};
+  t["rules"] = RulesJson();  // in force: the file with any --set over it
   Json files = Json::object();
   namespace fs = std::filesystem;
   std::vector<fs::path> paths;

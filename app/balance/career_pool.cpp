@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "app/balance/match_row.h"
+#include "core/DrawnRules.h"
 #include "core/ProfileKeys.h"
 #include "menus/SkinsManager.h"
 #include "platform/engine/engine.h"
@@ -62,7 +63,7 @@ std::vector<std::string> PlayCareer(const CareerJob& job, std::string& failure, 
     r.after = Snapshot();
     const DuelSummary& d = m.duel;
     std::copy(std::begin(d.enemyLevels), std::end(d.enemyLevels), r.enemy);
-    r.result = d.seconds >= 59.9 ? "timeout" : d.playerWon ? "win" : "loss";
+    r.result = d.seconds >= Rules().clockSeconds - 0.1 ? "timeout" : d.playerWon ? "win" : "loss";
     r.seconds = d.seconds;
     r.shots = d.shotsPlayer;
     r.hits = d.hitsPlayer;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "core/DrawnRules.h"
 #include "tests/duel/duel_test_util.h"
 
 namespace vt {
@@ -42,6 +43,23 @@ TEST(DrawnRules, TheOpponentsPointsSpreadEvenlyOverItsLevelBand) {
       else EXPECT_EQ(points[i], 0);
     }
   }
+}
+
+// The shield's level band moved by --set: at level 15 the points stay among four.
+TEST(DrawnRules, ASetRuleMovesTheOpponentsLevelBand) {
+  std::string error;
+  ASSERT_TRUE(SetRule("opponent.shieldFromLevel=16", error)) << error;
+  int shield = 0;
+  for (uint64_t seed = 1; seed <= 20; ++seed) {
+    GameManager& gm = test::StartGame(seed, [](PrefStore& p) {
+      p.SetInt("playerLevel", 15);
+      p.SetInt("habilityDamage", 5);
+    });
+    gm.tankEnemy->SetConfiguration();
+    shield += gm.tankEnemy->GetHabilityShieldLvl();
+  }
+  ResetRules();
+  EXPECT_EQ(shield, 0);
 }
 
 TEST(DrawnRules, TheOpponentHesitatesLessWithSpin) {
