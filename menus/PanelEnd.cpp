@@ -156,6 +156,7 @@ Routine PanelEnd::rutineActivate() {
   // Ranking points.
   if (GameObject* row = copasParent.get()) tw.Scale(*row, glm::vec3(1), 0.5).ease(Ease::ElasticOut);
   SetLabel(copasText, (t.won ? "+" : "-") + std::to_string(t.rankingPoints));
+  if (Text* c = copasText.get()) c->color = t.won ? copasGainColor : copasLossColor;
   if (auto* s = Sound()) s->PlayBeep();
   co_await Wait(0.25);
 
@@ -252,6 +253,8 @@ bool PanelEnd::ConfirmAds() {
   }
   bonusPaid = true;
   Show(videoBonus, false);
+  // TOTAL says what was paid in all, as the coin counter does.
+  SetLabel(total, std::to_string(static_cast<int64_t>(multiplierBonus) * totalTotal));
   if (auto* c = CanvasController::instance.get()) c->AddMoney(multiplierBonus * totalTotal - totalTotal);
   else Log("PanelEnd: no screen controller; the multiplier is not paid");
   if (auto* s = Sound()) s->PlayGood();
@@ -291,6 +294,7 @@ void PanelEnd::Describe(Fields& f) {
   f("speedFlecha", speedFlecha)("multiplierBonus", multiplierBonus)("totalTotal", totalTotal)("bonusUsed", bonusUsed);
   f("ok", ok)("coinUi", coinUi)("pointExtiCoins", pointExtiCoins)("winner", winner);
   f("levelUp", levelUp)("levelUpText", levelUpText);
+  f("copasGainColor", copasGainColor)("copasLossColor", copasLossColor);
   f.Computed("routineVariableVideoBonus", [this] { return Json(routineVariableVideoBonus.running()); });
   f.Op("Activate", [this] { Activate(); });
   f.Op("ClickStopVideoBonus", [this] { ClickStopVideoBonus(); });

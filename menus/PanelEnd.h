@@ -23,6 +23,9 @@ class PanelEnd : public Panel {
   Handle<Text> expText;
   Handle<GameObject> copasParent;
   Handle<Text> copasText;
+  // Ranking points won are drawn in the gain colour, points lost in the loss colour.
+  Color copasGainColor{1, 0.79f, 0.16f, 1};
+  Color copasLossColor{0.94f, 0.33f, 0.31f, 1};
   Handle<GameObject> damageParent;
   Handle<GameObject> winParent;
   Handle<GameObject> moneyParent;

@@ -135,6 +135,8 @@ GameObject& BuildPanelEnd(Scene& s, GameObject& canvas) {
   ui::Panel(s, ok, "okShadow", {0, -12}, {560, 160}, look::kShadow);
   ui::ButtonWith(s, ok, "okFace", Tr("end.continue"), {0, 0}, {560, 160}, look::kGrass, pe, "Continue");
 
+  pe.copasGainColor = look::kCoin;
+  pe.copasLossColor = look::kRed;
   pe.levelUp = Handle<GameObject>(levelUp);
   pe.levelUpText = Handle<Text>(levelUpText.Get<Text>());
   pe.panel = Handle<GameObject>(card);

@@ -121,19 +121,22 @@ void DesktopShare::Open() {
 }
 
 namespace {
-// Where the saved picture went, or that it did not, for a few seconds over the game.
-void ShowSaveNotice(const std::string& saved) {
+// What a choice did (where the picture went, that the link was copied, or that it could
+// not be), for a few seconds over the game.
+void ShowNotice(const std::string& text) {
   Scene* scene = Engine::Get().scene();
   if (!scene) return;
   Scene& s = *scene;
   s.BeginBuild();
-  GameObject& root = ui::Root(s, "shareSaveNotice", stand_in::kSortOrder);
-  GameObject& card = ui::Panel(s, root, "shareSaveCard", {0, -700}, {1000, 170}, stand_in::kCard);
-  GameObject& text = ui::Caption(s, card, "shareSaveText",
-                                 saved.empty() ? Tr("share.saveFailed") : Tr("share.savedTo", {saved}), {0, 0}, 34);
-  text.Get<Text>()->size = {960, 150};
+  GameObject& root = ui::Root(s, "shareNotice", stand_in::kSortOrder);
+  GameObject& card = ui::Panel(s, root, "shareNoticeCard", {0, -700}, {1000, 170}, stand_in::kCard);
+  ui::Caption(s, card, "shareNoticeText", text, {0, 0}, 40).Get<Text>()->size = {960, 150};
   s.EndBuild();
   s.Destroy(root, 3);
+}
+
+void ShowSaveNotice(const std::string& saved) {
+  ShowNotice(saved.empty() ? Tr("share.saveFailed") : Tr("share.savedTo", {saved}));
 }
 }  // namespace
 
@@ -168,6 +171,7 @@ void DesktopShare::Poll(double) {
     case Choice::CopyLink: {
       const bool ok = targets_.copyText && targets_.copyText(request_.text + " " + request_.url);
       Finish(ok ? "Shared" : "NotShared", "clipboard");
+      ShowNotice(Tr(ok ? "share.linkCopied" : "share.copyFailed"));
       return;
     }
     case Choice::OpenPicture: {

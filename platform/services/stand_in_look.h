@@ -20,7 +20,7 @@ inline const Color kStar = Color::FromBytes(255, 193, 7);
 inline const Color kPaper = Color::FromBytes(250, 250, 252);
 inline const Color kInk = Color::FromBytes(33, 33, 48);
 inline const Color kInkSoft = Color::FromBytes(90, 90, 110);
-inline const Color kVideoBack{0.04f, 0.04f, 0.07f, 0.96f};
+inline const Color kVideoBack{0.04f, 0.04f, 0.07f, 1};  // opaque: a video hides the game
 inline const Color kVideoScreen{0.12f, 0.14f, 0.22f, 1};
 inline const Color kVideoBar = Color::FromBytes(255, 202, 40);
 

@@ -72,6 +72,13 @@ TEST_F(DesktopAdsTest, AnswersAfterAShortDelayAndPlaysTheVideoToTheEnd) {
   Engine::Get().Frame();
   ASSERT_NE(sdk_->overlay(), nullptr);
   EXPECT_EQ(l_.heard.back(), "start Rewarded_Android");
+  int backdrops = 0;
+  for (Image* i : Engine::Get().scene()->All<Image>()) {
+    if (i->gameObject().name != "adsVideoBack") continue;
+    ++backdrops;
+    EXPECT_EQ(i->color.a, 1.0f) << "the game must not show through the video";
+  }
+  EXPECT_EQ(backdrops, 1);
   Seconds(0.5);
   EXPECT_EQ(l_.heard.back(), "start Rewarded_Android");
   Seconds(0.6);

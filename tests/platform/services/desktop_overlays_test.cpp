@@ -77,6 +77,25 @@ TEST_F(ShareSheetOverlay, EachTargetDoesItsJobAndReportsShared) {
   EXPECT_EQ(sheet_->overlay(), nullptr);
 }
 
+// The text of the notice a choice leaves over the game, or "" when there is none.
+std::string Notice() {
+  for (Text* t : Engine::Get().scene()->All<Text>())
+    if (t->gameObject().name == "shareNoticeText" && t->gameObject().activeInHierarchy()) return t->text;
+  return "";
+}
+
+TEST_F(ShareSheetOverlay, CopyingTheLinkSaysWhetherItWorked) {
+  EXPECT_EQ(ShareAndPress("CopyLink"), "Shared/clipboard");
+  EXPECT_EQ(Notice(), "Link copied");
+  test::Frames(200);
+  EXPECT_EQ(Notice(), "") << "the notice goes after a few seconds";
+  DesktopShare::Targets broken;
+  broken.copyText = [](const std::string&) { return false; };
+  sheet_ = std::make_unique<DesktopShare>(broken);
+  EXPECT_EQ(ShareAndPress("CopyLink"), "NotShared/clipboard");
+  EXPECT_EQ(Notice(), "Could not copy the link");
+}
+
 TEST_F(ShareSheetOverlay, ClosingOrFailingReportsNotShared) {
   EXPECT_EQ(ShareAndPress("Close"), "NotShared/");
   DesktopShare::Targets broken;
