@@ -6,36 +6,10 @@
 #include <fstream>
 
 namespace vt::replay {
-namespace {
-
-struct KeyWord {
-  Key key;
-  const char* name;
-};
-constexpr KeyWord kKeys[] = {
-    {Key::Back, "back"}, {Key::Space, "space"}, {Key::F11, "f11"},     {Key::Enter, "enter"}, {Key::Up, "up"},
-    {Key::Down, "down"}, {Key::Left, "left"},   {Key::Right, "right"}, {Key::Tab, "tab"},     {Key::Other, "other"}};
-
-}  // namespace
 
 std::string CheckKey(const std::string& path) {
   constexpr std::string_view prefix = "components.";
   return path.starts_with(prefix) ? path.substr(prefix.size()) : path;
-}
-
-const char* KeyName(Key key) {
-  for (auto& k : kKeys)
-    if (k.key == key) return k.name;
-  return "other";
-}
-
-bool KeyFromName(const std::string& name, Key& key) {
-  for (auto& k : kKeys)
-    if (name == k.name) {
-      key = k.key;
-      return true;
-    }
-  return false;
 }
 
 Json SettingsJson(const Settings& s) {

@@ -26,9 +26,6 @@ using Line = nlohmann::ordered_json;
 // A part check's member for a state part: the dump path without "components.".
 std::string CheckKey(const std::string& path);
 
-const char* KeyName(Key key);
-bool KeyFromName(const std::string& name, Key& key);
-
 Json SettingsJson(const Settings& s);
 void ApplySettings(const Json& j, Settings& s);
 

@@ -147,7 +147,11 @@ std::string Check(const Command& c) {
     return "";
   }
   if (n == "press") return need(1);
-  if (n == "key") return !(e = need(1)).empty() ? e : (OneOf(w[1].text, {"back", "space"}) ? "" : "key takes back or space");
+  if (n == "key")
+    return !(e = need(1)).empty() ? e
+           : OneOf(w[1].text, {"back", "space", "enter", "up", "down", "left", "right", "tab"})
+               ? ""
+               : "key takes back, space, enter, up, down, left, right or tab";
   if (n == "call") return argc >= 1 ? "" : "call takes a target";
   if (n == "set") return need(2);
   if (n == "dump") return argc <= 1 ? "" : "dump takes at most a label";

@@ -305,7 +305,7 @@ class Run {
     else if (n == "tap") Tap(c);
     else if (n == "drag") Drag(c);
     else if (n == "press") Press(w[1].text);
-    else if (n == "key") TheInput().QueueKey(w[1].text == "back" ? Key::Back : Key::Space);
+    else if (Key k; n == "key" && KeyFromName(w[1].text, k)) TheInput().QueueKey(k);
     else if (n == "call") Call(c);
     else if (n == "set") SetField(w[1].text, ToValue(w[2]));
     else if (n == "dump") out_ << DumpState(w.size() > 1 ? w[1].text : "", hooks_).dump() << "\n";

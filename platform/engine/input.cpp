@@ -1,6 +1,32 @@
 #include "platform/engine/input.h"
 
 namespace vt {
+namespace {
+
+struct KeyWord {
+  Key key;
+  const char* name;
+};
+constexpr KeyWord kKeys[] = {
+    {Key::Back, "back"}, {Key::Space, "space"}, {Key::F11, "f11"},     {Key::Enter, "enter"}, {Key::Up, "up"},
+    {Key::Down, "down"}, {Key::Left, "left"},   {Key::Right, "right"}, {Key::Tab, "tab"},     {Key::Other, "other"}};
+
+}  // namespace
+
+const char* KeyName(Key key) {
+  for (auto& k : kKeys)
+    if (k.key == key) return k.name;
+  return "other";
+}
+
+bool KeyFromName(const std::string& name, Key& key) {
+  for (auto& k : kKeys)
+    if (name == k.name) {
+      key = k.key;
+      return true;
+    }
+  return false;
+}
 
 void Input::Queue(const InputEvent& e) {
   if (!replaying_) {

@@ -6,11 +6,15 @@
 #include <functional>
 #include <glm/glm.hpp>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace vt {
 
 enum class Key { Back, Space, F11, Enter, Up, Down, Left, Right, Tab, Other };
+// Keys by their names in replays and scenario files: "back", "space", "enter", "up", ...
+const char* KeyName(Key key);
+bool KeyFromName(const std::string& name, Key& key);
 
 struct InputEvent {
   enum Kind { Down, Up, Move, KeyPress } kind;

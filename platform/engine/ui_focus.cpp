@@ -90,7 +90,7 @@ void KeyboardFocus::OnFrame() {
 }
 
 void KeyboardFocus::Describe(Fields& f) {
-  f("ring", ring)("margin", margin)("thickness", thickness)("shown", shown_);
+  f("ring", ring)("margin", margin)("thickness", thickness)("shown", shown_)("focused", focused_);
 }
 
 KeyboardFocus& AddKeyboardFocus(Scene& scene) {
