@@ -67,8 +67,8 @@ struct UiVertex {
 };
 
 struct LitLoc {
-  GLint model, normalMat, viewProj, lightViewProj, uvTransform, normalBias, color, emission, rim, unlit, useTexture,
-      shadows, texture, shadowMap, shadowTexel, toSun, sunColor, sky, ground, cameraPos, fogColor, fogRange;
+  GLint model, normalMat, viewProj, lightViewProj, uvTransform, normalBias, color, emission, rim, texture, shadowMap,
+      shadowTexel, toSun, sunColor, sky, ground, cameraPos, fogColor, fogRange;
 };
 
 // How far into the press animation a button is: its drawing scale.
@@ -91,7 +91,20 @@ struct GlRenderer::Impl {
   RendererOptions opt;
   std::unique_ptr<render::TextureStore> textures;
   render::TextCache text;
-  GLuint lit = 0, shadow = 0, world = 0, ui = 0, post = 0;
+  GLuint shadow = 0, world = 0, ui = 0, post = 0;
+  // The lit program's variants by LitFeature bits, each compiled when first drawn with.
+  GLuint lit[render::kLitVariants] = {};
+  LitLoc litLoc[render::kLitVariants] = {};
+  int64_t litFrameOf[render::kLitVariants] = {};  // the frame's uniforms are set for this setup
+  int64_t litSetups = 0;
+  int litInUse = -1;
+  int litTaps = 4;
+  bool litFailed = false;
+  struct LitFrame {
+    glm::vec3 toSun, sunColor, sky, ground, fogColor;
+    glm::vec2 fogRange, shadowTexel;
+    float normalBias;
+  } litFrame{};
   LitLoc L{};
   GLint shadowMvp = -1, worldViewProj = -1, worldTex = -1, uiProj = -1, uiTex = -1, postScene = -1, postTexel = -1;
   int samples = 4;
@@ -150,6 +163,8 @@ struct GlRenderer::Impl {
   void Sweep();
   void ShadowPass(const std::vector<MeshRenderer*>& items, const Light& light, const Camera& cam);
   void SetupLit(const Light* light, const Camera& cam);
+  bool BuildLit(int features, std::string& log);
+  bool UseLit(int features);
   void DrawMesh(const MeshRenderer& mr);
   void DrawWorldBatch(GLuint texture);
   void DrawSprites(std::vector<SpriteRenderer*> sprites);
@@ -171,7 +186,9 @@ GlRenderer::Impl::~Impl() {
     glDeleteBuffers(1, &g.vbo);
     glDeleteBuffers(1, &g.ibo);
   }
-  for (GLuint p : {lit, shadow, world, ui, post})
+  for (GLuint p : lit)
+    if (p) glDeleteProgram(p);
+  for (GLuint p : {shadow, world, ui, post})
     if (p) glDeleteProgram(p);
   glDeleteVertexArrays(1, &postVao);
   glDeleteVertexArrays(1, &worldVao);
@@ -195,7 +212,10 @@ bool GlRenderer::Impl::Init(std::string& error) {
   const std::string quality = opt.quality.empty() ? TheSettings().quality : opt.quality;
   low = quality == "low" || (quality != "high" && IsSoftwareRenderer(rendererName ? rendererName : ""));
   std::string log;
-  lit = render::BuildProgram(ShaderKind::Lit, es, log, low ? 2 : 4);
+  litTaps = low ? 2 : 4;
+  // The variant of most of the arena, made now so that a driver that cannot compile the
+  // lit shader is found at the start.
+  const bool litOk = BuildLit(render::kLitTexture | render::kLitShadows, log);
   shadow = render::BuildProgram(ShaderKind::Shadow, es, log);
   world = render::BuildProgram(ShaderKind::World, es, log);
   ui = render::BuildProgram(ShaderKind::Ui, es, log);
@@ -203,7 +223,7 @@ bool GlRenderer::Impl::Init(std::string& error) {
   if (low) opt.shadowMapSize = std::min(opt.shadowMapSize, opt.lowShadowMapSize);
   Logf("render: {}, {}, shaders in GLSL {}, {} quality", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
        rendererName ? rendererName : "?", es ? "300 es" : "330 core", low ? "low" : "high");
-  if (!lit || !shadow || !world || !ui || !post) {
+  if (!litOk || !shadow || !world || !ui || !post) {
     error = "the shaders do not compile on this driver: " + log;
     return false;
   }
@@ -211,12 +231,6 @@ bool GlRenderer::Impl::Init(std::string& error) {
   textures = std::make_unique<render::TextureStore>(opt.assetsDir.empty() ? AssetsDir() : opt.assetsDir);
   textures->Init();
 
-  auto u = [this](const char* n) { return glGetUniformLocation(lit, n); };
-  L = {u("uModel"),     u("uNormalMat"),     u("uViewProj"),   u("uLightViewProj"), u("uUvTransform"),
-       u("uShadowNormalBias"), u("uColor"), u("uEmission"),   u("uRim"),           u("uUnlit"),
-       u("uUseTexture"), u("uShadows"),      u("uTexture"),    u("uShadowMap"),     u("uShadowTexel"),
-       u("uToSun"),      u("uSunColor"),     u("uSkyAmbient"), u("uGroundAmbient"), u("uCameraPos"),
-       u("uFogColor"),   u("uFogRange")};
   shadowMvp = glGetUniformLocation(shadow, "uLightMvp");
   worldViewProj = glGetUniformLocation(world, "uViewProj");
   worldTex = glGetUniformLocation(world, "uTexture");
@@ -525,8 +539,53 @@ void GlRenderer::Impl::ShadowPass(const std::vector<MeshRenderer*>& items, const
   glCullFace(GL_BACK);
 }
 
+bool GlRenderer::Impl::BuildLit(int f, std::string& log) {
+  const GLuint p = render::BuildProgram(ShaderKind::Lit, es, log, litTaps, f);
+  if (!p) return false;
+  lit[f] = p;
+  auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
+  litLoc[f] = {u("uModel"),     u("uNormalMat"),     u("uViewProj"),      u("uLightViewProj"), u("uUvTransform"),
+               u("uShadowNormalBias"), u("uColor"), u("uEmission"),      u("uRim"),           u("uTexture"),
+               u("uShadowMap"), u("uShadowTexel"),   u("uToSun"),         u("uSunColor"),      u("uSkyAmbient"),
+               u("uGroundAmbient"), u("uCameraPos"), u("uFogColor"),      u("uFogRange")};
+  return true;
+}
+
+// Switches to the variant (compiling it the first time) and gives it this frame's light,
+// camera and shadow once.
+bool GlRenderer::Impl::UseLit(int f) {
+  if (f == litInUse) return true;
+  if (!lit[f]) {
+    std::string log;
+    if (!BuildLit(f, log)) {
+      if (!litFailed) Logf("render: a lit shader variant ({}) does not compile: {}", f, log);
+      litFailed = true;
+      return false;
+    }
+  }
+  glUseProgram(lit[f]);
+  litInUse = f;
+  L = litLoc[f];
+  if (litFrameOf[f] == litSetups) return true;
+  litFrameOf[f] = litSetups;
+  const LitFrame& v = litFrame;
+  glUniformMatrix4fv(L.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniformMatrix4fv(L.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+  glUniform3fv(L.toSun, 1, glm::value_ptr(v.toSun));
+  glUniform3fv(L.sunColor, 1, glm::value_ptr(v.sunColor));
+  glUniform3fv(L.sky, 1, glm::value_ptr(v.sky));
+  glUniform3fv(L.ground, 1, glm::value_ptr(v.ground));
+  glUniform3fv(L.cameraPos, 1, glm::value_ptr(cameraPos));
+  glUniform3fv(L.fogColor, 1, glm::value_ptr(v.fogColor));
+  glUniform2fv(L.fogRange, 1, glm::value_ptr(v.fogRange));
+  glUniform2fv(L.shadowTexel, 1, glm::value_ptr(v.shadowTexel));
+  glUniform1f(L.normalBias, v.normalBias);
+  glUniform1i(L.texture, 0);
+  glUniform1i(L.shadowMap, 1);
+  return true;
+}
+
 void GlRenderer::Impl::SetupLit(const Light* light, const Camera& cam) {
-  glUseProgram(lit);
   glm::vec3 toSun = glm::normalize(glm::vec3(0.3f, 1, -0.4f));
   Color sun{1, 0.95f, 0.85f, 1}, ambient{0.45f, 0.55f, 0.7f, 1};
   float intensity = 1.1f;
@@ -536,23 +595,20 @@ void GlRenderer::Impl::SetupLit(const Light* light, const Camera& cam) {
     ambient = light->ambient;
     intensity = light->intensity;
   }
-  glUniformMatrix4fv(L.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniformMatrix4fv(L.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-  glUniform3fv(L.toSun, 1, glm::value_ptr(toSun));
-  glUniform3fv(L.sunColor, 1, glm::value_ptr(V3(sun) * intensity * kSunScale));
-  glUniform3fv(L.sky, 1, glm::value_ptr(V3(ambient) * kSkyScale));
-  glUniform3fv(L.ground, 1, glm::value_ptr(V3(ambient) * kGroundScale + V3(sun) * 0.06f));
-  glUniform3fv(L.cameraPos, 1, glm::value_ptr(cameraPos));
-  glUniform3fv(L.fogColor, 1, glm::value_ptr(V3(cam.clearColor)));
-  glUniform2f(L.fogRange, cam.farClip * 0.6f, cam.farClip);
-  glUniform1i(L.shadows, shadowsOn ? 1 : 0);
+  LitFrame& v = litFrame;
+  v.toSun = toSun;
+  v.sunColor = V3(sun) * intensity * kSunScale;
+  v.sky = V3(ambient) * kSkyScale;
+  v.ground = V3(ambient) * kGroundScale + V3(sun) * 0.06f;
+  v.fogColor = V3(cam.clearColor);
+  v.fogRange = {cam.farClip * 0.6f, cam.farClip};
   const float texel = 1.0f / static_cast<float>(opt.shadowMapSize);
-  glUniform2f(L.shadowTexel, texel, texel);
+  v.shadowTexel = {texel, texel};
   // World size of a shadow texel, from the projection's x scale.
-  glUniform1f(L.normalBias, 2.0f / std::max(std::abs(lightViewProj[0][0]) + std::abs(lightViewProj[1][0]) +
-                                                std::abs(lightViewProj[2][0]), 1e-6f) * texel * 1.5f);
-  glUniform1i(L.texture, 0);
-  glUniform1i(L.shadowMap, 1);
+  v.normalBias = 2.0f / std::max(std::abs(lightViewProj[0][0]) + std::abs(lightViewProj[1][0]) +
+                                     std::abs(lightViewProj[2][0]), 1e-6f) * texel * 1.5f;
+  ++litSetups;
+  litInUse = -1;
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTex);
   glActiveTexture(GL_TEXTURE0);
@@ -562,6 +618,10 @@ void GlRenderer::Impl::DrawMesh(const MeshRenderer& mr) {
   drewWorld = true;
   GpuMesh& g = Upload(mr.mesh);
   const Material& mat = *mr.material;
+  const GLuint tex = mat.texture.empty() ? 0 : textures->Material(mat.texture);
+  if (!UseLit((tex ? render::kLitTexture : 0) | (mat.unlit ? render::kLitUnlit : 0) |
+              (shadowsOn ? render::kLitShadows : 0)))
+    return;
   const glm::mat4 model = mr.gameObject().localToWorld();
   const glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(model)));
   glUniformMatrix4fv(L.model, 1, GL_FALSE, glm::value_ptr(model));
@@ -569,9 +629,6 @@ void GlRenderer::Impl::DrawMesh(const MeshRenderer& mr) {
   glUniform4fv(L.color, 1, glm::value_ptr(V(mat.color)));
   glUniform3fv(L.emission, 1, glm::value_ptr(V3(mat.emission)));
   glUniform1f(L.rim, mat.rim);
-  glUniform1i(L.unlit, mat.unlit ? 1 : 0);
-  GLuint tex = mat.texture.empty() ? 0 : textures->Material(mat.texture);
-  glUniform1i(L.useTexture, tex ? 1 : 0);
   if (tex) glBindTexture(GL_TEXTURE_2D, tex);
   glUniform4f(L.uvTransform, mat.textureOffset.x, mat.textureOffset.y, mat.textureScale.x, mat.textureScale.y);
   glBindVertexArray(g.vao);

@@ -48,9 +48,6 @@ in vec4 vShadow;
 uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform float uRim;
-uniform int uUnlit;
-uniform int uUseTexture;
-uniform int uShadows;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;
@@ -82,15 +79,20 @@ float Shadow() {
 }
 
 void main() {
+  // Features are compiled in, not chosen by uniforms: a software renderer runs both
+  // sides of a branch on a uniform.
   vec4 base = uColor * vColor;
-  if (uUseTexture == 1) base *= texture(uTexture, vUv);
-  if (uUnlit == 1) {
-    fragColor = vec4(base.rgb + uEmission, base.a);
-    return;
-  }
+#ifdef LIT_TEXTURE
+  base *= texture(uTexture, vUv);
+#endif
+#ifdef LIT_UNLIT
+  fragColor = vec4(base.rgb + uEmission, base.a);
+#else
   vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
   float sun = max(dot(n, uToSun), 0.0);
-  if (uShadows == 1 && sun > 0.0) sun *= mix(0.25, 1.0, Shadow());
+#ifdef LIT_SHADOWS
+  if (sun > 0.0) sun *= mix(0.25, 1.0, Shadow());
+#endif
   vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
   vec3 toEye = uCameraPos - vWorld;
   float dist = length(toEye);
@@ -99,6 +101,7 @@ void main() {
   color += vec3(uRim * pow(1.0 - facing, 2.0));
   float fog = clamp((dist - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
   fragColor = vec4(mix(color, uFogColor, fog * fog), base.a);
+#endif
 }
 )";
 
@@ -254,10 +257,13 @@ GLuint Compile(GLenum type, const std::string& text, std::string& log) {
 
 }  // namespace
 
-std::string ShaderText(ShaderKind kind, ShaderStage stage, bool es, int shadowTaps) {
+std::string ShaderText(ShaderKind kind, ShaderStage stage, bool es, int shadowTaps, int litFeatures) {
   const ShaderSource src = SourceOf(kind);
-  return std::string(es ? "#version 300 es\n" : "#version 330 core\n") +
-         "#define SHADOW_TAPS " + std::to_string(shadowTaps) + "\n" + kPrecision +
+  std::string defines = "#define SHADOW_TAPS " + std::to_string(shadowTaps) + "\n";
+  if (litFeatures & kLitTexture) defines += "#define LIT_TEXTURE\n";
+  if (litFeatures & kLitUnlit) defines += "#define LIT_UNLIT\n";
+  if (litFeatures & kLitShadows) defines += "#define LIT_SHADOWS\n";
+  return std::string(es ? "#version 300 es\n" : "#version 330 core\n") + defines + kPrecision +
          (stage == ShaderStage::Vertex ? src.vertex : src.fragment);
 }
 
@@ -272,9 +278,9 @@ ShaderSource SourceOf(ShaderKind kind) {
   return {};
 }
 
-GLuint BuildProgram(ShaderKind kind, bool es, std::string& log, int shadowTaps) {
-  return LinkProgram(ShaderText(kind, ShaderStage::Vertex, es, shadowTaps),
-                     ShaderText(kind, ShaderStage::Fragment, es, shadowTaps), log);
+GLuint BuildProgram(ShaderKind kind, bool es, std::string& log, int shadowTaps, int litFeatures) {
+  return LinkProgram(ShaderText(kind, ShaderStage::Vertex, es, shadowTaps, litFeatures),
+                     ShaderText(kind, ShaderStage::Fragment, es, shadowTaps, litFeatures), log);
 }
 
 GLuint LinkProgram(const std::string& vertex, const std::string& fragment, std::string& log) {

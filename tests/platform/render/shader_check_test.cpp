@@ -51,6 +51,27 @@ TEST(ShaderCheck, EveryShaderCompilesInBothForms) {
   EXPECT_EQ(checked, 24);
 }
 
+// Each variant of the lit shader (a texture, unlit, the shadow, and their sets, at both
+// shadow-tap counts) is a text of its own: each is checked in both forms too.
+TEST(ShaderCheck, EveryLitVariantCompilesInBothForms) {
+  int status = 0;
+  Shell("glslangValidator --version", status);
+  if (status != 0) GTEST_SKIP() << "glslangValidator is not installed (Debian package glslang-tools; scripts/install-deps)";
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "vt_shader_check_lit";
+  std::filesystem::create_directories(dir);
+  int checked = 0;
+  for (int features = 0; features < kLitVariants; ++features)
+    for (int taps : {2, 4})
+      for (bool es : {false, true}) {
+        const auto file = dir / ("lit" + std::to_string(features) + "_" + std::to_string(taps) + (es ? "_es" : "_330") + ".frag");
+        std::ofstream(file) << ShaderText(ShaderKind::Lit, ShaderStage::Fragment, es, taps, features);
+        const std::string out = Shell("glslangValidator '" + file.string() + "'", status);
+        EXPECT_EQ(status, 0) << file.filename() << ":\n" << out;
+        ++checked;
+      }
+  EXPECT_EQ(checked, 32);
+}
+
 // The validator itself must reject what a driver rejects, or the check above proves nothing.
 TEST(ShaderCheck, TheValidatorRejectsADesktopOnlyConstructInTheEsForm) {
   int status = 0;
