@@ -23,7 +23,7 @@ GameObject& LevelDisplay(Scene& s, GameObject& canvas) {
   GameObject& group = ui::Node(s, anchor, "parentExp", {0, 0});
   look::HeldCard(s, group, "expCard", {-10, 0}, {340, 112}, look::kGlass);
   ui::Panel(s, group, "expTrack", {45, -4}, {200, 34}, Color{0, 0, 0, 0.5f}, "ui/rounded");
-  ui::Label(s, group, "expCaption", Tr("hud.level"), {45, 30}, 30, Font::Title, Color{1, 1, 1, 0.85f});
+  ui::Label(s, group, "expCaption", Tr("hud.level"), {45, 30}, 34, Font::Title, Color{1, 1, 1, 0.85f});
   return group;
 }
 
@@ -45,7 +45,7 @@ void BuildHud(Scene& s, CanvasController& cc) {
   GameObject& level = ui::Label(s, exp, "playerLvl", "1", {-130, 2}, 56, Font::Numbers);
   level.Get<Text>()->size = {100, 90};
 
-  GameObject& fps = ui::Label(s, canvas, "fps", "60", {480, -925}, 30, Font::Numbers, Color{1, 1, 1, 0.55f});
+  GameObject& fps = ui::Label(s, canvas, "fps", "60", {480, -925}, 34, Font::Numbers, Color{1, 1, 1, 0.55f});
 
   // One object for the notice and its shadow, so showing, hiding and scaling take both.
   GameObject& exitText = ui::Node(s, canvas, "exitText", {0, -560});

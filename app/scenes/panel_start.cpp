@@ -49,10 +49,10 @@ powerButton& MakeUpgradeButton(Scene& s, GameObject& row, const UpgradeTuning& t
   iconImg.size = {92, 92};
   iconImg.sprite = std::string("upgrades/icon_") + look.icon;
 
-  GameObject& name = ui::Label(s, o, id + "Name", Tr(look.name), {48, 50}, 36, Font::Title);
-  GameObject& level = ui::Label(s, o, id + "Level", Tr("upgrade.level", {"0"}), {48, 4}, 30, Font::Numbers);
-  name.Get<Text>()->size = {176, 50};
-  level.Get<Text>()->size = {176, 42};
+  GameObject& name = ui::Label(s, o, id + "Name", Tr(look.name), {52, 50}, 36, Font::Title);
+  GameObject& level = ui::Label(s, o, id + "Level", Tr("upgrade.level", {"0"}), {52, 4}, 34, Font::Numbers);
+  name.Get<Text>()->size = {200, 50};
+  level.Get<Text>()->size = {200, 46};
 
   const glm::vec2 tagSize{288, 64};
   GameObject& priceTag = ui::Panel(s, o, id + "Price", {0, -70}, tagSize, Color{0, 0, 0, 0.3f});
@@ -77,8 +77,9 @@ powerButton& MakeUpgradeButton(Scene& s, GameObject& row, const UpgradeTuning& t
   ui::Panel(s, blocked, id + "LockHole", {0, 58}, {32, 32}, cover, "ui/circle");
   ui::Panel(s, blocked, id + "Lock", {0, 26}, {78, 60}, metal, "ui/rounded");
   ui::Panel(s, blocked, id + "LockKey", {0, 30}, {12, 22}, cover, "ui/white");
-  GameObject& lockText = ui::Label(s, blocked, id + "BlockedText", Tr("upgrade.unlockAt", {"1"}), {0, -50}, 30, Font::Title);
-  lockText.Get<Text>()->size = {290, 50};
+  // Two lines, so the level number is never the part cut for room.
+  GameObject& lockText = ui::Label(s, blocked, id + "BlockedText", Tr("upgrade.unlockAt", {"1"}), {0, -64}, 34, Font::Title);
+  lockText.Get<Text>()->size = {296, 96};
 
   // On the top-left corner, over the icon's side: on the right it would touch the caption of
   // the side button above the row.

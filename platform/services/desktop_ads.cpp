@@ -120,7 +120,7 @@ void DesktopAds::OpenVideo(double gameTime) {
   GameObject& bar = ui::Panel(s, root, "adsVideoBar", {0, -280}, {820, 56}, stand_in::kVideoBar, "ui/white");
   bar.Get<Image>()->filled = true;
   bar.Get<Image>()->SetFill(0);
-  ui::Caption(s, root, "adsVideoHint", Tr("ads.hint"), {0, -380}, 30, Color{1, 1, 1, 0.6f});
+  ui::Caption(s, root, "adsVideoHint", Tr("ads.hint"), {0, -380}, 34, Color{1, 1, 1, 0.6f});
   auto& target = root.Add<AdsVideoOverlay>();
   target.sdk = this;
   ui::CloseButton(s, root, "adsVideoClose", {430, 820}, target, "Close", /*shadow=*/false);

@@ -103,7 +103,7 @@ void DesktopShare::Open() {
   GameObject& card = ui::Panel(s, root, "shareSheetCard", {0, -520}, {1000, 820}, stand_in::kCard);
   ui::Caption(s, card, "shareSheetTitle", Tr("share.title", {request_.subject}), {0, 300}, 64);
   ui::Caption(s, card, "shareSheetText", request_.text, {0, 215}, 36, Color{1, 1, 1, 0.85f});
-  ui::Caption(s, card, "shareSheetUrl", request_.url, {0, 160}, 26, Color{1, 1, 1, 0.6f});
+  ui::Caption(s, card, "shareSheetUrl", request_.url, {0, 160}, 34, Color{1, 1, 1, 0.6f});
   auto& target = root.Add<ShareSheetOverlay>();
   target.sheet = this;
   struct Row { const char* name; const char* caption; float y; glm::vec2 size; Color face; const char* op; };

@@ -80,7 +80,7 @@ TEST_F(Upgrades, LooksOfTheRowFromTheProfile) {
 
   powerButton& spin = Power(TypePower::Spin);  // unlocks at 3
   EXPECT_TRUE(spin.parentBlocked->activeSelf());
-  EXPECT_EQ(spin.textBloqued->text, "UNLOCK AT LEVEL 3");
+  EXPECT_EQ(spin.textBloqued->text, "UNLOCK AT\nLEVEL 3");
   EXPECT_FALSE(spin.button->interactable);
   EXPECT_FALSE(spin.GetIsInNormalMode());
 

@@ -191,6 +191,31 @@ TEST_P(PanelLayout, AtTheLargestTextScaleEveryLabelStaysInItsBox) {
   }
 }
 
+// At the phone's size: no text drawn under 16 pixels once fitted, and every button at
+// rest at least a tenth of the screen's width tall (a thumb's target).
+TEST_P(PanelLayout, NoTextUnder16PixelsAndEveryButtonATenthOfTheWidthTall) {
+  const float pxScale = CanvasScale(kPhone);
+  for (const char* scene : {"boot", "game"}) {
+    Load(scene);
+    std::vector<std::string> bad;
+    for (Text* t : Engine::Get().scene()->All<Text>()) {
+      const GameObject& o = t->gameObject();
+      if (t->text.empty() || !o.activeInHierarchy() || std::abs(o.lossyScale().x - 1) > 0.01f) continue;
+      const int px = static_cast<int>(std::lround(t->fontSize * pxScale));
+      const float outline = t->outline > 0 && t->outlineColor.a > 0 ? t->outline : 0;
+      const auto fit = fonts_.Fit(t->text, t->font, px, outline, glm::floor(t->size * pxScale));
+      if (fit.pixelSize < 16) bad.push_back(o.name + " \"" + t->text + "\" at " + std::to_string(fit.pixelSize) + " px");
+    }
+    for (Button* b : Engine::Get().scene()->All<Button>()) {
+      const GameObject& o = b->gameObject();
+      if (!o.activeInHierarchy() || std::abs(o.lossyScale().y - 1) > 0.01f) continue;
+      const float tall = b->size.y * pxScale;
+      if (tall < kPhone.x / 10 - 0.5f) bad.push_back(o.name + " button " + std::to_string(tall) + " px tall");
+    }
+    EXPECT_TRUE(bad.empty()) << GetParam() << " " << scene << ":" << Join(bad);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, PanelLayout, ::testing::Values("en", "es"));
 
 // The fitting rule itself, on a box that a long text cannot fill.

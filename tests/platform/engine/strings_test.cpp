@@ -100,7 +100,7 @@ TEST_F(Strings, AMissingKeyShowsEnglishAndIsLoggedOnce) {
   EXPECT_EQ(Tr("start.share"), "SHARE");
   EXPECT_EQ(Tr("start.share"), "SHARE");
   EXPECT_EQ(Tr("start.shop"), "SHOP");  // not a text: left out, English shown
-  EXPECT_EQ(Tr("upgrade.unlockAt", {"3"}), "UNLOCK AT LEVEL 3");
+  EXPECT_EQ(Tr("upgrade.unlockAt", {"3"}), "UNLOCK AT\nLEVEL 3");
   EXPECT_EQ(Logged("the es table has no start.share"), 1);
   EXPECT_EQ(Logged("start.shop in strings/es.json is not a text"), 1);
   EXPECT_EQ(Tr("no.such.key"), "no.such.key");
