@@ -4,8 +4,8 @@
 # does not; a change written to the database is served by every instance within a
 # second (the figure is printed); with one instance stopped every request is still
 # answered, and the instance rejoins when started again; with one hung, no request
-# outlasts the game client's time-out; 2,000 clients at once get no 502; stop leaves
-# nothing behind.
+# outlasts the game client's time-out; a set-points that said done survives PostgreSQL
+# killed right after it; 2,000 clients at once get no 502; stop leaves nothing behind.
 # Exits 77 (skipped) with a line when nginx or PostgreSQL cannot start here.
 #   cluster_test.sh SERVICE_BINARY
 set -uo pipefail
@@ -84,6 +84,21 @@ done
 kill -CONT "$hung"
 echo "with one instance hung, $late of 20 requests took longer than the game client's 3 s"
 [ $late = 0 ] || fail "$late of 20 requests ran out of the game client's time with an instance hung"
+
+# PostgreSQL killed the moment admin commands have said done: after it recovers, every
+# one of their changes is there.
+ids=$("$VT_SERVICE_BINARY" --database "$db" export - 2>/dev/null | sed -n '2,31p' | cut -d, -f1)
+for one in $ids; do
+  "$VT_SERVICE_BINARY" --database "$db" set-points "$one" 1234567 >/dev/null 2>&1 || fail "set-points $one failed"
+done
+pg=$(cat "$dir/pids/postgres")
+# shellcheck disable=SC2046
+kill -KILL "$pg" $(ps -o pid= --ppid "$pg") 2>/dev/null
+for _ in $(seq 100); do kill -0 "$pg" 2>/dev/null || break; sleep 0.05; done
+"$ROOT/scripts/cluster" start-db "$dir" || fail "PostgreSQL did not start again after the crash"
+kept=$("$VT_SERVICE_BINARY" --database "$db" export - 2>/dev/null | grep -c ',1234567,')
+echo "PostgreSQL killed after 30 set-points that said done: $kept of them kept"
+[ "$kept" = 30 ] || fail "only $kept of 30 acknowledged set-points survived the crash"
 
 # 2,000 clients at once through the balancer: every connection an instance sees comes
 # from the balancer's one address, and none of them may be turned away (nginx would
