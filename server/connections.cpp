@@ -48,7 +48,8 @@ struct Connections::Entry {
   bool shut = false;  // under mutex_
   std::atomic<int> state{kWaiting};
   std::atomic<bool> whole{false};     // a whole request was seen waiting: never closed for room
-  std::atomic<bool> fresh{true};      // nothing received yet since it opened
+  std::atomic<bool> served{false};    // an answer has gone out on it
+  int64_t opened = 0;
   std::atomic<int64_t> since{0};      // waiting since, or the request's first byte
   std::atomic<uint64_t> baseline{0};  // bytes the library had read when the last answer went out
 };
@@ -67,10 +68,10 @@ Connections::~Connections() {
   for (Entry* e : entries_) delete e;
 }
 
-// Who may be closed to make room: a request that has been arriving for longer than the
-// grace without being whole (slow), else a connection idle after an answer or silent for
-// longer than the grace, the oldest first. Never one being answered or whose whole
-// request is in, nor a client that connected or began its request a moment ago.
+// Who may be closed to make room: a slow connection (its first request not whole within
+// the grace of its opening, or a later one not whole within the grace of its first
+// byte), else one idle after an answer, the oldest first. Never one being answered or
+// whose whole request is in, nor a client that connected or began a request a moment ago.
 Connections::Entry* Connections::Victim(const Entry* keep, const std::vector<Entry*>& passed) {
   Entry* victim = nullptr;
   std::pair<int, int64_t> best;
@@ -78,9 +79,17 @@ Connections::Entry* Connections::Victim(const Entry* keep, const std::vector<Ent
   for (Entry* c : entries_) {
     if (c == keep || c->shut || c->whole || std::find(passed.begin(), passed.end(), c) != passed.end()) continue;
     int state = c->state.load();
-    int64_t since = c->since.load();
-    if (state == kAnswering || ((state == kArriving || c->fresh) && since > young)) continue;
-    std::pair rank(state == kArriving ? 0 : 1, since);
+    if (state == kAnswering) continue;
+    std::pair<int, int64_t> rank;
+    if (!c->served) {
+      if (c->opened > young) continue;
+      rank = {0, c->opened};
+    } else if (state == kArriving) {
+      if (c->since.load() > young) continue;
+      rank = {0, c->since.load()};
+    } else {
+      rank = {1, c->since.load()};
+    }
     if (!victim || rank < best) victim = c, best = rank;
   }
   return victim;
@@ -94,7 +103,7 @@ Connections::Entry* Connections::Opened(int fd, const sockaddr* peer, socklen_t 
     std::memcpy(&e->peer, peer, peerSize);
     e->peerSize = peerSize;
   }
-  e->since = Now();
+  e->since = e->opened = Now();
   auto address = AddressOf(e->peerSize ? reinterpret_cast<const sockaddr*>(&e->peer) : nullptr);
   bool counted = address && perClient_ > 0 && !(uncapped_ && uncapped_->Trusts(*address));
   if (counted) e->address = address->Key();
@@ -106,7 +115,8 @@ Connections::Entry* Connections::Opened(int fd, const sockaddr* peer, socklen_t 
     ++overClient_;
     return e;
   }
-  size_t open = entries_.size();
+  // Those already shut are on their way out and leave room.
+  size_t open = entries_.size() - closing_;
   if (open + reserve_ <= cap_) return e;
   // Over the cap with nobody to close, a new connection still gets in up to the ceiling:
   // in a burst it is most likely a client whose request is a moment away. The sweep
@@ -118,8 +128,8 @@ Connections::Entry* Connections::Opened(int fd, const sockaddr* peer, socklen_t 
   return e;
 }
 
-// A candidate holding a whole request is marked; one that has taken in bytes the library
-// has not yet parsed is passed over this time. A few tries bound the time spent here.
+// A candidate holding a whole request is marked; a kept-alive one that has taken in bytes
+// the library has not yet parsed is passed over this time. A few tries bound the time spent here.
 bool Connections::MakeRoom(const Entry* keep) {
   std::vector<Entry*> passed;
   for (int tries = 0; tries < 8; ++tries) {
@@ -129,7 +139,7 @@ bool Connections::MakeRoom(const Entry* keep) {
       victim->whole = true;
       continue;
     }
-    if (victim->state == kWaiting && BytesReceived(victim->fd) > victim->baseline) {
+    if (victim->served && victim->state == kWaiting && BytesReceived(victim->fd) > victim->baseline) {
       passed.push_back(victim);
       continue;
     }
@@ -148,6 +158,7 @@ void Connections::Remove(Entry* e) {
     auto at = perAddress_.find(e->address);
     if (at != perAddress_.end() && --at->second == 0) perAddress_.erase(at);
   }
+  if (e->shut) --closing_;
   Entry* last = entries_.back();
   entries_[e->slot] = last;
   last->slot = e->slot;
@@ -172,7 +183,7 @@ void Connections::Answered(Entry* e) {
   e->baseline = BytesReceived(e->fd) - static_cast<uint64_t>(std::max(unread, 0));
   e->since = Now();
   e->whole = false;
-  e->fresh = false;
+  e->served = true;
   e->state = kWaiting;
 }
 
@@ -194,6 +205,7 @@ void Connections::Shut(Entry& e) {
   bool same = getpeername(e.fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0 && size == e.peerSize &&
               std::memcmp(&peer, &e.peer, size) == 0;
   if (same) shutdown(e.fd, SHUT_RDWR);
+  if (!e.shut) ++closing_;
   e.shut = true;
 }
 

@@ -41,10 +41,13 @@ class Connections {
   ~Connections();
   Connections(const Connections&) = delete;
   Connections& operator=(const Connections&) = delete;
-  // The most connections ever open at once. The library splits its own limit evenly over
-  // its worker threads, so it is given this for every worker: a burst that lands on one
-  // worker is not turned away while the others have room.
+  // The most connections ever open at once.
   size_t Ceiling() const { return ceiling_; }
+  // The limit to give the library, which splits its own evenly over its worker threads:
+  // the ceiling for every worker, so a burst that lands on one is not turned away while
+  // others have room, and room beyond it for the connections being closed and the one
+  // past the ceiling, which still reaches Opened() and may make room for itself.
+  size_t LibraryLimit(size_t workers) const { return (2 * ceiling_ - cap_ + 1) * workers; }
 
   // The library's callbacks, each on the connection's own worker thread.
   Entry* Opened(int fd, const sockaddr* peer, socklen_t peerSize);
@@ -73,6 +76,7 @@ class Connections {
   const std::chrono::milliseconds bound_, grace_;
   std::mutex mutex_;
   std::vector<Entry*> entries_;
+  size_t closing_ = 0;  // entries shut and not yet closed by the library
   std::unordered_map<std::string, size_t> perAddress_;  // open connections by address key
   uint64_t timedOut_ = 0, evicted_ = 0, refused_ = 0, overClient_ = 0;
   int64_t lastReport_ = 0;

@@ -400,7 +400,7 @@ bool Service::Start() {
       MHD_OPTION_EXTERNAL_LOGGER, &MhdLog, &libraryLog_,  // first, or earlier options log to stderr
       MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),
       MHD_OPTION_THREAD_POOL_SIZE, threads,
-      MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(connections_->Ceiling() * threads),
+      MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(connections_->LibraryLimit(threads)),
       MHD_OPTION_CONNECTION_TIMEOUT, options_.timeoutSeconds,
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, options_.requestMemory,
       // Room for a whole crowd reconnecting at once: a connection dropped from a full
@@ -437,7 +437,7 @@ bool Service::Start() {
         metricsFlags, port, nullptr, nullptr, &OnRequest, this,
         MHD_OPTION_EXTERNAL_LOGGER, &MhdLog, &libraryLog_,
         MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&maddr),
-        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(metricsConnections_->Ceiling()),
+        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(metricsConnections_->LibraryLimit(1)),
         MHD_OPTION_CONNECTION_TIMEOUT, options_.timeoutSeconds,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, options_.requestMemory,
         MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, metricsConnections_.get(),

@@ -823,7 +823,10 @@ TEST(SlowClients, ADripOnTheMetricsAddressLeavesRoomForTheScraper) {
     for (auto start = Clock::now(); Clock::now() - start < 4s; ++probes) {
       double took = 0;
       auto reply = GetFrom("127.0.0.100", port, "/metrics", 1000, took);
-      if (reply.status != 200) ++unanswered;
+      if (reply.status != 200) {
+        ++unanswered;
+        std::printf("scrape: status %d after %.3f s\n", reply.status, took);
+      }
       std::this_thread::sleep_for(100ms);
     }
   }
