@@ -34,8 +34,9 @@ void BuildHud(Scene& s, CanvasController& cc) {
   canvas.Add<Canvas>().sortOrder = 30;
 
   GameObject& money = CoinDisplay(s, canvas);
-  GameObject& moneyLabel = ui::Label(s, money, "money", "0", {60, 0}, 62, Font::Numbers);
-  moneyLabel.Get<Text>()->size = {200, 100};
+  // All the room right of the coin: six digits stay whole at the largest text scale.
+  GameObject& moneyLabel = ui::Label(s, money, "money", "0", {62, 0}, 56, Font::Numbers);
+  moneyLabel.Get<Text>()->size = {236, 100};
 
   GameObject& exp = LevelDisplay(s, canvas);
   GameObject& fill = ui::Panel(s, exp, "currentExp", {45, -4}, {190, 24}, kLevelBlue, "ui/white");

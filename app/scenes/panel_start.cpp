@@ -146,9 +146,11 @@ GameObject& BuildPanelStart(Scene& s, GameObject& canvas, GameObject* rotatingCa
   GameObject& card = look::Card(s, root, "playerCard", {0, 700}, {900, 150}, look::kCard);
   GameObject& name = ui::Label(s, card, "playerName", Tr("start.player"), {-150, 0}, 62, Font::Title);
   name.Get<Text>()->size = {520, 90};
-  look::TrophyIcon(s, card, "rankingIcon", {200, 4}, 90);
-  GameObject& ranking = ui::Label(s, card, "ranking", "0", {330, 0}, 60, Font::Numbers, look::kCoin);
-  ranking.Get<Text>()->size = {200, 90};
+  // The points keep to the right, with room for five digits at the largest text scale.
+  look::TrophyIcon(s, card, "rankingIcon", {165, 4}, 90);
+  GameObject& ranking = ui::Label(s, card, "ranking", "0", {318, 0}, 60, Font::Numbers, look::kCoin);
+  ranking.Get<Text>()->size = {250, 90};
+  ranking.Get<Text>()->align = Align::Right;
 
   // Side buttons.
   GameObject& share = SideButton(s, root, "buttonShare", Tr("start.share"), {-420, 470}, look::kSky, "share", ps, "ShareIt");

@@ -107,7 +107,9 @@ class PanelLayout : public ::testing::TestWithParam<const char*> {
   }
 
   // Every label of the scene, as the renderer would fit it at the phone's size.
-  std::vector<std::string> Overflows(bool cutIsOverflow) {
+  // With `carriersOnly`, only labels that carry a digit or a player's name count, and a cut
+  // is what is reported.
+  std::vector<std::string> Overflows(bool cutIsOverflow, bool carriersOnly = false) {
     std::vector<std::string> out;
     const auto filled = WidestFilledTexts();
     const float pxScale = CanvasScale(kPhone);
@@ -117,6 +119,9 @@ class PanelLayout : public ::testing::TestWithParam<const char*> {
       std::string text = t->text;
       if (auto it = filled.find(t->gameObject().name); it != filled.end()) text = it->second;
       if (text.empty()) continue;
+      const bool carrier = text.find_first_of("0123456789") != std::string::npos ||
+                           t->gameObject().name.find("Name") != std::string::npos;
+      if (carriersOnly && !carrier) continue;
       const glm::vec3 s = t->gameObject().lossyScale();
       const float shown = std::abs(s.x) > 0.05f ? std::abs(s.x) : 1.0f;  // a panel caught at the start of its pop-in
       const int px = std::clamp(static_cast<int>(std::lround(t->fontSize * textScale * pxScale * shown)), 4, 512);
@@ -145,15 +150,17 @@ class PanelLayout : public ::testing::TestWithParam<const char*> {
         if (t->align == Align::Right) left = x + t->size.x * 0.5f - wide;
         outside |= left < -kCanvasWidth * 0.5f || left + wide > kCanvasWidth * 0.5f;
       }
-      const bool over = fit.extent.x > box.x || fit.extent.y > box.y || outside;
-      if (over || (cutIsOverflow && fit.cut))
+      const bool over = !carriersOnly && (fit.extent.x > box.x || fit.extent.y > box.y || outside);
+      if (over || ((cutIsOverflow || carriersOnly) && fit.cut))
         out.push_back(t->gameObject().name + " \"" + text + "\" shown as \"" + fit.text + "\" " +
                       std::to_string(fit.extent.x) + "x" + std::to_string(fit.extent.y) + " px in a box of " +
                       std::to_string(static_cast<int>(box.x)) + "x" + std::to_string(static_cast<int>(box.y)) +
                       (outside ? ", past the edge of its panel or the screen" : ""));
     }
     // The boot scene has three labels; the game scene, with its panels and overlays, scores.
-    EXPECT_GE(checked, Engine::Get().scene()->name() == "game" ? 80 : 3);
+    if (!carriersOnly) {
+      EXPECT_GE(checked, Engine::Get().scene()->name() == "game" ? 80 : 3);
+    }
     return out;
   }
 
@@ -188,6 +195,20 @@ TEST_P(PanelLayout, AtTheLargestTextScaleEveryLabelStaysInItsBox) {
     Load(scene);
     const auto bad = Overflows(false);
     EXPECT_TRUE(bad.empty()) << GetParam() << " " << scene << ":" << Join(bad);
+  }
+}
+
+// At text scale 1 and the largest, a label that carries a number (a level, a price, a
+// count) or a name is never the part cut: shrunk to fit, or on two lines, but whole.
+TEST_P(PanelLayout, NumbersAndNamesAreNeverCutAtAnyTextScale) {
+  for (const double scale : {1.0, kMaxTextScale}) {
+    MutableSettings().textScale = scale;
+    for (const char* scene : {"boot", "game"}) {
+      Load(scene);
+      std::vector<std::string> cut;
+      for (const std::string& line : Overflows(false, true)) cut.push_back(line);
+      EXPECT_TRUE(cut.empty()) << GetParam() << " " << scene << " at text scale " << scale << ":" << Join(cut);
+    }
   }
 }
 
