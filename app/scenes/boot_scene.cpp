@@ -20,8 +20,11 @@ void BuildBootScene(Scene& scene) {
   title.Get<Text>()->size = {1000, 260};
   title.Get<Text>()->gradient = {true, Color::FromBytes(255, 255, 255), Color::FromBytes(255, 255, 255),
                                  Color::FromBytes(255, 213, 79), Color::FromBytes(255, 213, 79)};
-  GameObject& badge = ui::Panel(scene, canvas, "badge", {0, -60}, {560, 150}, Color::FromBytes(124, 179, 66), "ui/rounded");
-  ui::Label(scene, badge, "badgeText", Tr("boot.badge"), {0, 0}, 70, Font::Title, Color{1, 1, 1, 1});
+  // Wide enough for the longest wording at the largest text scale, shrunk rather than cut.
+  GameObject& badge = ui::Panel(scene, canvas, "badge", {0, -60}, {820, 150}, Color::FromBytes(124, 179, 66), "ui/rounded");
+  ui::Label(scene, badge, "badgeText", Tr("boot.badge"), {0, 0}, 70, Font::Title, Color{1, 1, 1, 1})
+      .Get<Text>()
+      ->size = {780, 130};
   GameObject& subtitle =
       ui::Label(scene, canvas, "subtitle", Tr("boot.subtitle"), {0, -300}, 64, Font::Title, Color::FromBytes(255, 241, 118));
 

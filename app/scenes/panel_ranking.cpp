@@ -24,8 +24,9 @@ PlayerRanking& Row(Scene& s, GameObject& parent, const std::string& name, glm::v
   GameObject& place = ui::Label(s, row, name + "Place", rank, {-385, 0}, 48, Font::Numbers, look::kCoin);
   place.Get<Text>()->size = {100, 90};
   GameObject& picture = ui::Panel(s, row, name + "Tank", {-285, 0}, {96, 96}, Color{1, 1, 1, 1}, "skins/base");
-  GameObject& playerName = ui::Label(s, row, name + "Name", "-", {-10, 0}, 46, Font::Title);
-  playerName.Get<Text>()->size = {440, 90};
+  // Left-aligned from beside the picture, stopping short of the trophy.
+  GameObject& playerName = ui::Label(s, row, name + "Name", "-", {-40, 0}, 46, Font::Title);
+  playerName.Get<Text>()->size = {380, 90};
   playerName.Get<Text>()->align = Align::Left;
   look::TrophyIcon(s, row, name + "Trophy", {210, 2}, 64);
   GameObject& points = ui::Label(s, row, name + "Points", "-", {335, 0}, 46, Font::Numbers);
