@@ -139,6 +139,47 @@ MHD_Result CountHost(void* cls, MHD_ValueKind, const char* key, const char*) {
   return MHD_YES;
 }
 
+// What is wrong with the request's headers that the library lets through, or null. The
+// library keeps the headers in one buffer, in order, each key after the value before it
+// with only the line break (turned into NULs) and blanks between; it cuts a value at a
+// NUL byte, so the rest of that line is left in the gap, and it moves the key of a
+// folded line ("X: a" then " b") somewhere else in its memory. Only the bytes between
+// one header's value and the next header's key are read.
+const char* HeaderFault(MHD_Connection* c) {
+  struct Walk {
+    const char* end = nullptr;  // of the last value
+    const char* fault = nullptr;
+  } walk;
+  MHD_get_connection_values_n(
+      c, MHD_HEADER_KIND,
+      [](void* cls, MHD_ValueKind, const char* key, size_t keySize, const char* value, size_t valueSize) {
+        auto& w = *static_cast<Walk*>(cls);
+        if (!key || !value) return MHD_YES;
+        if (w.end) {
+          auto from = reinterpret_cast<uintptr_t>(w.end), to = reinterpret_cast<uintptr_t>(key);
+          if (to < from || to - from > 64) {
+            w.fault = "bad request: folded header line\n";
+            return MHD_NO;
+          }
+          for (const char* p = w.end; p < key; ++p)
+            if (*p != '\0' && *p != '\r' && *p != '\n' && *p != ' ' && *p != '\t') {
+              w.fault = "bad request: NUL byte in a header\n";
+              return MHD_NO;
+            }
+        }
+        if (keySize == 4 && strncasecmp(key, MHD_HTTP_HEADER_HOST, 4) == 0)
+          for (size_t i = 0; i < valueSize; ++i)
+            if (static_cast<unsigned char>(value[i]) <= ' ' || value[i] == 0x7f) {
+              w.fault = "bad request: the Host header holds a blank or a control byte\n";
+              return MHD_NO;
+            }
+        w.end = value + valueSize;
+        return MHD_YES;
+      },
+      &walk);
+  return walk.fault;
+}
+
 }  // namespace
 
 struct Service::Request {
@@ -292,6 +333,7 @@ int Service::Handle(MHD_Connection* c, Request* req, const char* method, const c
   if (hosts > 1) return reply(400, "bad request: more than one Host header\n");
   if (hosts == 0 && http11) return reply(400, "bad request: no Host header\n");
   if (TargetCut(req->rawAt, req->raw.size(), version)) return reply(400, "bad request: NUL byte in the target\n");
+  if (const char* fault = HeaderFault(c)) return reply(400, fault);
   if (req->route == Route::Unknown) return reply(404, "not found\n");
   if (req->method != "GET" && req->method != "HEAD") return reply(405, "method not allowed\n");
   if (!req->target.ok) return reply(400, fmt::format("bad request: {}\n", req->target.error));

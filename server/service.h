@@ -14,8 +14,8 @@
 //                                              only on the separate metrics address
 //
 // HEAD answers like GET without the body. Unknown paths answer 404, other methods 405; a
-// bad userId, a NUL byte in the target, and an HTTP/1.1 request with no Host or more than
-// one answer 400; too many requests from one address 429 with Retry-After; all with a
+// bad userId, a NUL byte in the target or a header, a folded header line, a Host with a
+// blank in it, and an HTTP/1.1 request with no Host or more than one answer 400; too many requests from one address 429 with Retry-After; all with a
 // short plain-text body.
 #include <atomic>
 #include <condition_variable>

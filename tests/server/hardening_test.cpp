@@ -431,6 +431,14 @@ TEST(Conformance, HostNulAndHeadAreAnsweredAsHttpWants) {
       {"GET /Vortank/ranking.php?userId=a&x=%00 HTTP/1.1\r\nHost: a\r\n" + close, 400},
       {"GET /Vortank/ranking.php?userId=ab\0cd HTTP/1.1\r\nHost: a\r\n"s + close, 400},
       {"GET /healthz\0/x HTTP/1.1\r\nHost: a\r\n"s + close, 400},
+      {"GET /healthz HTTP/1.1\r\nHost: a b\r\n" + close, 400},
+      {"GET /healthz HTTP/1.1\r\nHost: a\r\nX-Long: one\r\n two\r\n" + close, 400},
+      {"GET /healthz HTTP/1.1\r\nHost: a\r\nX-Long: one\r\n\ttwo\r\n" + close, 400},
+      {"GET /healthz HTTP/1.1\r\nHost: a\r\nX-Nul: a\0b\r\n"s + close, 400},
+      {"GET /healthz HTTP/1.1\r\nHost: a\0b\r\n"s + close, 400},
+      {"GET /healthz HTTP/1.1\r\nHost: a:8765\r\n" + close, 200},
+      {"GET /healthz HTTP/1.1\r\nHost: [::1]:8765\r\n" + close, 200},
+      {"GET /healthz HTTP/1.1\r\nHost: a\r\nX-Empty:\r\nX-Blank:   \r\nX-B:c  \r\n" + close, 200},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.raw);
