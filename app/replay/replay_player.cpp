@@ -83,7 +83,12 @@ bool ReplayPlayer::Load(const std::string& path, std::string& error) {
         endBy_ = l.value("by", "stop");
         endFrame_ = f;
       } else if (l.contains("http")) {
-        RecordedAnswer a{.frame = f, .url = l["http"].get<std::string>(), .result = {}, .now = l.value("now", false)};
+        // Filled field by field: g++ 12 at -O3 takes the designated form's cleanup path for
+        // a read of the unset HttpResult (a false -Wmaybe-uninitialized).
+        RecordedAnswer a;
+        a.frame = f;
+        a.url = l["http"].get<std::string>();
+        a.now = l.value("now", false);
         if (l.contains("error")) {
           a.result.connectionError = true;
           a.result.error = l["error"].get<std::string>();
