@@ -273,8 +273,18 @@ void OnCrash(int sig, siginfo_t* info, void* context) {
   sigaction(SIGPIPE, &ignore, nullptr);  // a closed terminal must not end the process first
 
   Text head;
-  head << "vortank " << gVersion << " crashed: " << SignalName(sig) << " at address ";
-  head.Hex(reinterpret_cast<uintptr_t>(info->si_addr)) << "\n";
+  head << "vortank " << gVersion << " crashed: " << SignalName(sig);
+  // A sent signal (kill, raise, abort) carries its sender where a fault has its address.
+  if (info->si_code > 0) {
+    head << " at address ";
+    head.Hex(reinterpret_cast<uintptr_t>(info->si_addr));
+  } else if (info->si_pid == getpid()) {
+    head << " raised by the game itself";
+  } else {
+    head << " sent by pid ";
+    head.Dec(static_cast<uint64_t>(info->si_pid));
+  }
+  head << "\n";
   head.WriteTo(STDERR_FILENO);
 
   void* fault = FaultAddress(context);

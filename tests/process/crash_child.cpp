@@ -1,7 +1,7 @@
 // crash_child STATE_DIR KIND [SEED]: starts its log and crash handling the way the game
 // does, writes a line, and dies of KIND (segv, abort, bus, fpe, ill), or, for "alloc",
 // of SIGSEGV or SIGBUS (by SEED) sent at a moment drawn from SEED to a thread that does
-// nothing but allocate and free.
+// nothing but allocate and free; "wait" waits for a signal from another process.
 #include <pthread.h>
 #include <unistd.h>
 
@@ -60,6 +60,8 @@ __attribute__((noinline)) void Crash(const std::string& kind, uint64_t seed) {
   if (kind == "bus") std::raise(SIGBUS);
   if (kind == "fpe") std::exit(DivideByZero(0));
   if (kind == "ill") __builtin_trap();
+  if (kind == "wait")
+    for (;;) pause();
 }
 
 }  // namespace

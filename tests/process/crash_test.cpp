@@ -148,6 +148,36 @@ TEST_F(CrashTest, ACrashInsideTheAllocatorStillEndsWithItsTraceFile) {
   std::printf("allocator crashes: %d, hung %d, slowest exit %.2f s\n", crashes, hung, slowest);
 }
 
+// A fault names its address; a signal that was sent names who sent it, as its "address"
+// would only be the sender's pid and uid read as a pointer.
+TEST_F(CrashTest, TheHeaderSaysWhoSentASignalAndWhereAFaultWas) {
+  const struct {
+    const char* kind;
+    std::string header;
+  } cases[] = {{"wait", "crashed: SIGSEGV (invalid memory access) sent by pid " + std::to_string(getpid()) + "\n"},
+               {"abort", "crashed: SIGABRT (abort) raised by the game itself\n"},
+               {"segv", "crashed: SIGSEGV (invalid memory access) at address 0x10\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const fs::path state = dir_ / c.kind;
+    fs::create_directories(state);
+    Child child;
+    ASSERT_TRUE(child.Start({VT_CRASH_CHILD, state.string(), c.kind}, {{"ASAN_OPTIONS", kSanitizersOff}},
+                            (state / "terminal.txt").string()));
+    if (std::string(c.kind) == "wait") {
+      ASSERT_TRUE(WaitForText((state / "vortank.log").string(), "the last line before", std::chrono::seconds(30)));
+      kill(child.pid, SIGSEGV);
+    }
+    const auto status = child.Wait(std::chrono::seconds(60));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status)) << child.Output();
+    EXPECT_NE(child.Output().find(c.header), std::string::npos) << child.Output();
+    const auto traces = Traces(state);
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_NE(Child::ReadFile(traces[0].string()).find(c.header), std::string::npos);
+  }
+}
+
 TEST_F(CrashTest, OnlyTheNewestTenTracesAreKept) {
   const fs::path state = dir_ / "keep";
   fs::create_directories(state);
