@@ -21,6 +21,7 @@
 #include "core/Vibrator.h"
 #include "menus/PlayerIdentity.h"
 #include "platform/crash/crash.h"
+#include "platform/desktop/desktop.h"
 #include "platform/audio/audio.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -94,6 +95,10 @@ bool StartFolders(const AppOptions& o) {
   bool ok = false;
   Folders f = ResolveFolders(o.dataDir, ok);
   SetFolders(f);
+  if (ok && !LockProfile(f.state)) {
+    std::cerr << "vortank: the game is already running on this profile (" << f.state << ")\n";
+    return false;
+  }
   const std::string logPath = f.state + "/vortank.log";
   log::OpenFile(logPath);
   Logf("Vortank {} starting; the log is {}", AppVersion(), logPath);
@@ -213,6 +218,10 @@ int RunApp(const AppOptions& o) {
   }
   if (!o.headless && !HaveDisplay()) {
     std::cerr << "vortank: no display (DISPLAY and WAYLAND_DISPLAY are unset); use --headless to run without a window\n";
+    return 1;
+  }
+  if (const std::string problem = o.headless ? "" : X11DisplayProblem(); !problem.empty()) {
+    std::cerr << "vortank: " << problem << "; use --headless to run without a window\n";
     return 1;
   }
   // The window's event loop gets SIGINT and SIGTERM from SDL as a close request, which

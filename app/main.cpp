@@ -8,6 +8,9 @@
 #include "app/game_app.h"
 
 int main(int argc, char** argv) {
+  // A shell starts a background job with SIGINT ignored, and SDL takes over only a default
+  // one: without this, Ctrl+C or a script's kill -INT would not reach the game.
+  std::signal(SIGINT, SIG_DFL);
   CLI::App cli{"Vortank: a duel of two spinning tanks"};
   vt::AppOptions o;
   cli.add_flag("--headless", o.headless, "Run without a window or audio device, at 1/60 s frames");

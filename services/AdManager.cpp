@@ -39,7 +39,8 @@ void AdManager::InitializeAds() {
 }
 
 void AdManager::LoadAd() {
-  Log("Loading Ad: " + _adUnitId);
+  // Every scene load goes through here: the file keeps these lines, the terminal is spared.
+  log::Quiet("Loading Ad: " + _adUnitId);
   Ads().Load(_adUnitId, this);
   Ads().Load(_androidInterstitial, this);
 }
@@ -54,14 +55,14 @@ void AdManager::ShowInterstitial() { Ads().Show(_androidInterstitial, this); }
 
 void AdManager::OnInitializationComplete() {
   LoadAd();
-  Log("Ads initialization complete.");
+  log::Quiet("Ads initialization complete.");
 }
 
 void AdManager::OnInitializationFailed(AdsError error, const std::string& message) {
   Logf("Ads initialization failed: {} - {}", AdsErrorName(error), message);
 }
 
-void AdManager::OnAdLoaded(const std::string& adUnitId) { Log("Ad Loaded: " + adUnitId); }
+void AdManager::OnAdLoaded(const std::string& adUnitId) { log::Quiet("Ad Loaded: " + adUnitId); }
 
 void AdManager::OnAdFailedToLoad(const std::string& adUnitId, AdsError error, const std::string& message) {
   Logf("Error loading Ad Unit {}: {} - {}", adUnitId, AdsErrorName(error), message);

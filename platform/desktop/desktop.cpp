@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -57,6 +58,20 @@ void DesktopSystem::ClearQuit() { gQuit = false; }
 
 Desktop::Desktop() = default;
 Desktop::~Desktop() { Close(); }
+
+std::string X11DisplayProblem() {
+  auto set = [](const char* var) {
+    const char* v = std::getenv(var);
+    return v && *v;
+  };
+  if (!set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return "";
+  // Only the X11 driver: another one would find its own way to an invisible window.
+  if (SDL_VideoInit("x11") == 0) {
+    SDL_VideoQuit();
+    return "";
+  }
+  return fmt::format("cannot reach the display DISPLAY={} ({})", std::getenv("DISPLAY"), SDL_GetError());
+}
 
 void Desktop::Fail(const std::string& what, std::string& error) {
   error = what;

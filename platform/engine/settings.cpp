@@ -1,8 +1,13 @@
 #include "platform/engine/settings.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -37,6 +42,25 @@ bool Make(const std::string& dir) {
   return true;
 }
 }  // namespace
+
+bool LockProfile(const std::string& stateDir) {
+  const std::string path = stateDir + "/vortank.lock";
+  // Left open on purpose: the lock lasts as long as the process.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    Logf("folders: cannot open {}: {}; going on without the lock", path, std::strerror(errno));
+    return true;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool held = errno == EWOULDBLOCK;
+    if (!held) Logf("folders: cannot lock {}: {}; going on without it", path, std::strerror(errno));
+    close(fd);
+    return !held;
+  }
+  const std::string pid = std::to_string(getpid()) + "\n";
+  if (ftruncate(fd, 0) != 0 || write(fd, pid.data(), pid.size()) < 0) Logf("folders: cannot write {}", path);
+  return true;
+}
 
 Folders ResolveFolders(const std::string& dataDir, bool& ok) {
   Folders f;

@@ -24,6 +24,9 @@ struct Folders {
 // makes them. A folder that cannot be made is a log line; `ok` reports it.
 Folders ResolveFolders(const std::string& dataDir, bool& ok);
 const Folders& TheFolders();
+// Takes the profile's lock (vortank.lock in the state folder) for the rest of the process;
+// false when another game holds it. The kernel lets go of it however the holder ends.
+bool LockProfile(const std::string& stateDir);
 void SetFolders(const Folders& f);
 
 struct Settings {

@@ -76,18 +76,61 @@ TEST_F(GameProcessTest, SigintAndSigtermEndTheWindowedGameLikeClosingIt) {
   }
 }
 
-TEST_F(GameProcessTest, WithoutADisplayItSaysSoInOneLineAndFails) {
-  Child child;
-  ASSERT_TRUE(child.Start({VT_GAME, "--data-dir", dir_.string()},
-                          {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}},
-                          (dir_ / "terminal.txt").string()));
+// The child ends soon with a failure and one line on the terminal that says `what`.
+void ExpectOneLineRefusal(Child& child, const std::string& what) {
   auto status = child.Wait(std::chrono::seconds(30));
   ASSERT_TRUE(status.has_value());
   ASSERT_TRUE(WIFEXITED(*status));
   EXPECT_NE(WEXITSTATUS(*status), 0);
   const std::string out = child.Output();
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-  EXPECT_NE(out.find("--headless"), std::string::npos) << out;
+  EXPECT_NE(out.find(what), std::string::npos) << out;
+}
+
+// No display named, or one named that nobody answers at (SDL would go on off-screen).
+TEST_F(GameProcessTest, WithoutADisplayItSaysSoInOneLineAndFails) {
+  for (const char* display : {"", ":4711"}) {
+    SCOPED_TRACE(std::string("DISPLAY=") + display);
+    Child child;
+    ASSERT_TRUE(child.Start({VT_GAME, "--data-dir", dir_.string()},
+                            {{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}},
+                            (dir_ / "terminal.txt").string()));
+    ExpectOneLineRefusal(child, "--headless");
+  }
+}
+
+// Started as a background job is (SIGINT ignored), the game still ends on SIGINT; a second
+// game on its profile is refused in one line while it runs, and a kill -9 leaves no lock
+// behind. The ads stand-in's lines go to the log only.
+TEST_F(GameProcessTest, OneGameAProfileAndSigintEvenFromABackgroundJob) {
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, &before);
+  auto start = [&](Child& c, const char* name) {
+    return c.Start({VT_GAME, "--data-dir", dir_.string()}, {{"SDL_AUDIODRIVER", "dummy"}},
+                   (dir_ / name).string());
+  };
+  Child first, second, third;
+  ASSERT_TRUE(start(first, "first.txt"));
+  const std::string log = (dir_ / "state" / "vortank.log").string();
+  ASSERT_TRUE(WaitForText(log, "Ad Loaded", std::chrono::seconds(90))) << first.Output();
+
+  ASSERT_TRUE(start(second, "second.txt"));
+  ExpectOneLineRefusal(second, "already running");
+  for (const char* line : {"Loading Ad", "Ad Loaded", "Ads initialization"})
+    EXPECT_EQ(first.Output().find(line), std::string::npos) << line << " on the terminal";
+
+  kill(first.pid, SIGKILL);
+  first.Wait(std::chrono::seconds(30));
+  ASSERT_TRUE(start(third, "third.txt"));
+  sigaction(SIGINT, &before, nullptr);
+  ASSERT_TRUE(WaitForText((dir_ / "third.txt").string(), "desktop: window", std::chrono::seconds(90)))
+      << third.Output();
+  kill(third.pid, SIGINT);
+  auto status = third.Wait(std::chrono::seconds(60));
+  ASSERT_TRUE(status.has_value()) << "SIGINT did not end it\n" << third.Output();
+  ASSERT_TRUE(WIFEXITED(*status)) << third.Output();
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << third.Output();
 }
 
 TEST_F(GameProcessTest, RelativeXdgFoldersAreIgnored) {
