@@ -81,7 +81,9 @@ int Serve(Store& store, Board& board, const ServiceOptions& options, const std::
   while (sigwait(&stop, &sig) == 0 && sig == SIGHUP)
     if (log.Reopen()) vt::Logf("service: SIGHUP received, request log {} reopened", accessLog);
   vt::Logf("service: {} received, stopping", sig == SIGTERM ? "SIGTERM" : "SIGINT");
-  service.Stop();
+  // Every request was answered; a thread still waiting on the database holds the store,
+  // so the process ends without tearing it down.
+  if (!service.Stop()) std::_Exit(0);
   return 0;
 }
 

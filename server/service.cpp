@@ -499,6 +499,7 @@ bool Service::Start() {
     metricsPort_ = BoundPort(metricsDaemon_, port);
   }
   stopping_ = false;
+  threadsRunning_ = 3;
   CheckReady();
   refresher_ = std::thread([this] {
     Every(options_.refreshMs, [this] {
@@ -566,6 +567,8 @@ void Service::Every(int ms, const std::function<void()>& work) {
     work();
     lock.lock();
   }
+  --threadsRunning_;
+  threadEnded_.notify_all();
 }
 
 // A frozen database does not fail a ping, it never answers it: so readiness lapses on its
@@ -579,8 +582,8 @@ void Service::CheckReady() {
   readyUntil_.store(ok ? (Clock::now() + kReadyGrace).time_since_epoch().count() : 0, std::memory_order_relaxed);
 }
 
-void Service::Stop() {
-  if (!daemon_) return;
+bool Service::Stop() {
+  if (!daemon_) return true;
   MHD_socket listener = MHD_quiesce_daemon(daemon_);
   if (listener != MHD_INVALID_SOCKET) close(listener);
   // Every request already received is answered, and its answer closes the connection;
@@ -593,16 +596,28 @@ void Service::Stop() {
   daemon_ = nullptr;
   if (metricsDaemon_) MHD_stop_daemon(metricsDaemon_);
   metricsDaemon_ = nullptr;
-  {
-    std::lock_guard lock(refreshMutex_);
-    stopping_ = true;
-  }
-  refreshWake_.notify_all();
-  if (refresher_.joinable()) refresher_.join();
-  if (readyChecker_.joinable()) readyChecker_.join();
-  if (guard_.joinable()) guard_.join();
   log_.Flush();
+  // A thread inside a call to a database that does not answer ends only when the call
+  // gives up: it is waited for up to the same deadline, and no longer.
+  bool ended = true;
+  {
+    std::unique_lock lock(refreshMutex_);
+    stopping_ = true;
+    refreshWake_.notify_all();
+    ended = threadEnded_.wait_until(lock, std::max(deadline, Clock::now() + std::chrono::milliseconds(100)),
+                                    [&] { return threadsRunning_ == 0; });
+  }
+  for (std::thread* t : {&refresher_, &readyChecker_, &guard_}) {
+    if (!t->joinable()) continue;
+    if (ended) {
+      t->join();
+    } else {
+      t->detach();
+    }
+  }
   Logf("service: stopped listening on port {}", port_);
+  if (!ended) Log("service: the database did not answer within the drain time-out; not waiting for it");
+  return ended;
 }
 
 }  // namespace vt::server

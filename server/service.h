@@ -100,8 +100,11 @@ class Service {
   // The database answered within the last 750 ms. Kept by a checker thread, so a hung
   // database never holds a request thread.
   bool Ready() const;
-  // Stops accepting, lets requests in flight finish (up to drainMs), then closes.
-  void Stop();
+  // Stops accepting, lets requests in flight finish, then closes, all within drainMs.
+  // False when a background thread was still inside a call to a database that does not
+  // answer: it is left running, and the caller must end the process at once, without
+  // tearing down the store.
+  bool Stop();
 
   // Called by libmicrohttpd; public only for its C callbacks.
   struct Request;
@@ -136,6 +139,8 @@ class Service {
   std::mutex refreshMutex_;
   std::condition_variable refreshWake_;
   bool stopping_ = false;
+  int threadsRunning_ = 0;  // under refreshMutex_
+  std::condition_variable threadEnded_;
   std::thread refresher_;
   std::thread readyChecker_;
   std::thread guard_;

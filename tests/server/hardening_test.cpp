@@ -387,6 +387,31 @@ TEST(HungDatabase, ReadinessLapsesWhileTheGamesAnswersKeepComing) {
   fs::remove_all(dir);
 }
 
+// The refresher and the readiness check sit in calls to the frozen database, which give
+// up only after their own time-out (10 s); a stop waits for them no longer than it waits
+// for requests in flight (5 s).
+TEST(HungDatabase, SigtermEndsWithinTheDrainTimeOut) {
+  auto dir = TempDir("frozen-stop");
+  ThrowawayCluster pg(dir / "pg");
+  if (!pg.Up()) GTEST_SKIP() << "PostgreSQL could not start: " << pg.Why();
+  ServiceProcess service({"--port", "0", "--threads", "1", "--access-log", "off", "--refresh-ms", "20",
+                          "--seed-if-empty", "20", "--database", pg.Conninfo()},
+                         dir / "service.log");
+  uint16_t port = service.WaitListening();
+  ASSERT_NE(port, 0) << service.Log();
+  ASSERT_EQ(Get(port, "/readyz").status, 200);
+  pg.Signal(SIGSTOP);
+  std::this_thread::sleep_for(200ms);  // both threads are inside a call by now
+  auto t0 = Clock::now();
+  service.Signal(SIGTERM);
+  auto exit = service.WaitWithin(8s);
+  std::printf("SIGTERM with the database frozen: %s after %.1f s\n", exit ? "exited" : "still running",
+              Seconds(Clock::now() - t0));
+  EXPECT_EQ(exit, std::optional<int>(0)) << service.Log();
+  pg.Stop();
+  fs::remove_all(dir);
+}
+
 // A service on a fresh SQLite file in this process.
 struct LocalService {
   explicit LocalService(const std::string& name, ServiceOptions o = {.port = 0, .threads = 2, .rateLimit = 0})
