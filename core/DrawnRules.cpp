@@ -31,6 +31,11 @@ const std::vector<Entry>& Entries() {
       {"opponent", "hesitationBase", &DrawnRules::hesitationBase},
       {"opponent", "hesitationPerSpin", &DrawnRules::hesitationPerSpin},
       {"opponent", "hesitationFloor", &DrawnRules::hesitationFloor},
+      {"opponent", "aimSteadyFrom", &DrawnRules::aimSteadyFrom},
+      {"opponent", "aimSteadyTo", &DrawnRules::aimSteadyTo},
+      {"opponent", "aimWideFrom", &DrawnRules::aimWideFrom},
+      {"opponent", "aimWideTo", &DrawnRules::aimWideTo},
+      {"opponent", "aimSteadyDivisor", &DrawnRules::aimSteadyDivisor},
       {"duel", "clockSeconds", &DrawnRules::clockSeconds},
       {"duel", "reloadSeconds", &DrawnRules::reloadSeconds},
       {"tally", "winExpFrom", &DrawnRules::winExpFrom},
@@ -41,6 +46,8 @@ const std::vector<Entry>& Entries() {
       {"tally", "winRankingBelow", &DrawnRules::winRankingBelow},
       {"tally", "lossRankingFrom", &DrawnRules::lossRankingFrom},
       {"tally", "lossRankingBelow", &DrawnRules::lossRankingBelow},
+      {"multiplier", "arrowSpeedFrom", &DrawnRules::arrowSpeedFrom},
+      {"multiplier", "arrowSpeedTo", &DrawnRules::arrowSpeedTo},
   };
   return entries;
 }

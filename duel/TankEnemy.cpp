@@ -77,9 +77,11 @@ int TankEnemy::PercentageLvl() {
 }
 
 void TankEnemy::SetNextShotValue() {
-  const int64_t p = (static_cast<int64_t>(PercentageHabilitySpin()) + PercentageLvl()) / 6;
-  if (Rng().Range(0, 100) < p) nextShotValue = Rng().Range(0.9f, 1.1f);
-  else nextShotValue = Rng().Range(0.25f, 1.75f);
+  const DrawnRules& r = Rules();
+  const int64_t p = (static_cast<int64_t>(PercentageHabilitySpin()) + PercentageLvl()) / std::max(1, r.aimSteadyDivisor);
+  if (Rng().Range(0, 100) < p)
+    nextShotValue = Rng().Range(static_cast<float>(r.aimSteadyFrom), static_cast<float>(r.aimSteadyTo));
+  else nextShotValue = Rng().Range(static_cast<float>(r.aimWideFrom), static_cast<float>(r.aimWideTo));
 }
 
 void TankEnemy::SetActive(bool _value) {

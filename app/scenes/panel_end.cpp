@@ -1,5 +1,6 @@
 #include "app/scenes/palette.h"
 #include "app/scenes/panels.h"
+#include "core/DrawnRules.h"
 #include "menus/CoinUi.h"
 #include "menus/PanelEnd.h"
 #include "platform/engine/strings.h"
@@ -157,7 +158,7 @@ GameObject& BuildPanelEnd(Scene& s, GameObject& canvas) {
   pe.moneyBonus = Handle<Text>(moneyBonus);
   pe.total = Handle<Text>(total);
   pe.videoBonus = Handle<GameObject>(vb);
-  pe.speedFlecha = {0.6f, 1.1f};
+  pe.speedFlecha = {static_cast<float>(Rules().arrowSpeedFrom), static_cast<float>(Rules().arrowSpeedTo)};
   pe.ok = Handle<GameObject>(ok);
   pe.coinUi = CoinTemplate();
   pe.pointExtiCoins = Handle<GameObject>(exit);

@@ -62,6 +62,29 @@ TEST(DrawnRules, ASetRuleMovesTheOpponentsLevelBand) {
   EXPECT_EQ(shield, 0);
 }
 
+// The aim bands from the rules: with each band set to one value, a low player level always
+// aims from the wide band and a very high one always from the steady band.
+TEST(DrawnRules, TheOpponentsAimBandsComeFromTheRules) {
+  std::string error;
+  for (const char* rule : {"opponent.aimSteadyFrom=1.05", "opponent.aimSteadyTo=1.05", "opponent.aimWideFrom=0.5",
+                           "opponent.aimWideTo=0.5"})
+    ASSERT_TRUE(SetRule(rule, error)) << error;
+  struct Case {
+    int level;  // steady chance (4 x level) / 6 percent at spin 0
+    float aim;
+  } cases[] = {{1, 0.5f}, {150, 1.05f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "player level " << c.level);
+    GameManager& gm = test::StartGame(13, [&](PrefStore& p) { p.SetInt("playerLevel", c.level); });
+    TankEnemy& e = *gm.tankEnemy;
+    for (int shot = 0; shot < 20; ++shot) {
+      e.SetActive(true);
+      EXPECT_EQ(test::FieldOf(e, "nextShotValue").get<float>(), c.aim);
+    }
+  }
+  ResetRules();
+}
+
 TEST(DrawnRules, TheOpponentHesitatesLessWithSpin) {
   struct Case {
     int spin;

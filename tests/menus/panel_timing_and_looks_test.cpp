@@ -1,6 +1,7 @@
 // Rules of the end panel's Continue and of the upgrade buttons that a one-point slip in the
 // code would break without any other test noticing: when Continue shows up, which ability
 // an upgrade video pays, that a video never takes coins, and what the locked look leaves be.
+#include "core/DrawnRules.h"
 #include "tests/menus/panels_fixture.h"
 
 namespace vt::test {
@@ -78,6 +79,18 @@ TEST_F(EndPanelTiming, TheTallyShowsContinueOnTimeDespiteAStopPress) {
     EXPECT_EQ(Pref("money"), 100);
     TearDown();
   }
+}
+
+// The arrow's speed range is a drawn rule: the panel takes it when the scene is built.
+TEST_F(EndPanelTiming, TheArrowSpeedComesFromTheRules) {
+  std::string error;
+  ASSERT_TRUE(SetRule("multiplier.arrowSpeedFrom=0.25", error)) << error;
+  ASSERT_TRUE(SetRule("multiplier.arrowSpeedTo=0.25", error)) << error;
+  Start();
+  ResetRules();
+  EXPECT_EQ(End().speedFlecha, glm::vec2(0.25f, 0.25f));
+  Start();
+  EXPECT_EQ(End().speedFlecha, glm::vec2(0.6f, 1.1f));
 }
 
 using UpgradeRules = PanelsScene;
