@@ -26,7 +26,8 @@ LeaderboardPage::LeaderboardPage(std::vector<SkinLook> looks) : looks_(std::move
       "tbody tr:nth-child(-n+3) td.rank{color:#f9a825}"
       ".sw{display:inline-block;width:1.4rem;height:1.4rem;border-radius:50%;vertical-align:middle;"
       "border:2px solid #fff;box-shadow:0 0 0 1px #90a4ae;background:#9e9e9e}"
-      "p.empty{text-align:center;color:#fff;font-size:1.2rem}"
+      "p.empty,p.players{text-align:center;color:#fff;font-size:1.2rem}"
+      "p.players{margin:0 0 1rem;text-shadow:0 1px 0 #0d47a1}"
       "@media (max-width:30rem){th,td{padding:.4rem .3rem}h1{font-size:1.5rem}}";
   for (size_t i = 0; i < looks_.size(); ++i) {
     classes_.push_back(fmt::format("k{}", i));
@@ -42,12 +43,14 @@ std::string_view LeaderboardPage::ClassOf(std::string_view skin) const {
   return "plain";
 }
 
-std::string LeaderboardPage::Html(const std::vector<RankedPlayer>& top) const {
+std::string LeaderboardPage::Html(const std::vector<RankedPlayer>& top, size_t players) const {
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-      "<title>Vortank leaderboard</title><link rel=\"stylesheet\" href=\"/leaderboard.css\"></head>\n"
+      "<title>Vortank leaderboard</title><link rel=\"stylesheet\" href=\"/leaderboard.css\">"
+      "<link rel=\"icon\" type=\"image/png\" href=\"/favicon.png\"></head>\n"
       "<body><main><h1>Vortank leaderboard</h1>\n";
+  if (players > 0) out += fmt::format("<p class=\"players\">{} player{}</p>\n", players, players == 1 ? "" : "s");
   if (top.empty()) {
     out += "<p class=\"empty\">No players yet.</p>\n";
   } else {

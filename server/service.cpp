@@ -57,10 +57,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSweepMs = 250;
 constexpr size_t kMetricsConnections = 16;
 
-enum class Route { Name, Ranking, Health, Ready, Page, Style, Api, Metrics, Unknown };
+enum class Route { Name, Ranking, Health, Ready, Page, Style, Icon, Api, Metrics, Unknown };
 // The endpoint label of each route in /metrics, in the order above.
-const std::vector<std::string> kEndpointNames = {"name",       "ranking",         "healthz", "readyz", "page",
-                                                 "stylesheet", "api_leaderboard", "metrics", "other"};
+const std::vector<std::string> kEndpointNames = {"name",    "ranking",         "healthz", "readyz", "page", "stylesheet",
+                                                 "favicon", "api_leaderboard", "metrics", "other"};
 
 Route RouteOf(std::string_view path) {
   if (path == kNamePath) return Route::Name;
@@ -69,6 +69,8 @@ Route RouteOf(std::string_view path) {
   if (path == "/readyz") return Route::Ready;
   if (path == "/" || path == "/leaderboard") return Route::Page;
   if (path == "/leaderboard.css") return Route::Style;
+  // Browsers ask for /favicon.ico whatever the page links; they take a PNG there too.
+  if (path == "/favicon.png" || path == "/favicon.ico") return Route::Icon;
   if (path == "/api/leaderboard") return Route::Api;
   if (path == "/metrics") return Route::Metrics;
   return Route::Unknown;
@@ -82,6 +84,7 @@ struct Kind {
 constexpr Kind kHtml{"text/html; charset=utf-8", true};
 constexpr Kind kCss{"text/css; charset=utf-8", true};
 constexpr Kind kJson{"application/json", true};
+constexpr Kind kPng{"image/png", false};
 constexpr Kind kPrometheus{"text/plain; version=0.0.4; charset=utf-8", false};
 
 // "1.2.3.4:9100" or "[::1]:9100".
@@ -338,8 +341,9 @@ int Service::Handle(MHD_Connection* c, Request* req, const char* method, const c
   if (req->method != "GET" && req->method != "HEAD") return reply(405, "method not allowed\n");
   if (!req->target.ok) return reply(400, fmt::format("bad request: {}\n", req->target.error));
   switch (req->route) {
-    case Route::Page: return reply(200, page_.Html(board_.Top(kLeaderboardRows)), 0, kHtml);
+    case Route::Page: return reply(200, page_.Html(board_.Top(kLeaderboardRows), board_.Players()), 0, kHtml);
     case Route::Style: return reply(200, page_.Stylesheet(), 0, kCss);
+    case Route::Icon: return reply(200, FaviconPng(), 0, kPng);
     case Route::Api: {
       size_t limit = kLeaderboardRows;
       if (req->target.limit) {

@@ -184,7 +184,8 @@ TEST_F(Operations, LeaderboardPageShowsNamesAsText) {
     ASSERT_EQ(r.status, 200);
     EXPECT_EQ(Header(r, "Content-Type"), "text/html; charset=utf-8");
     EXPECT_EQ(Header(r, "Content-Security-Policy"),
-              "default-src 'none'; style-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
+              "default-src 'none'; style-src 'self'; img-src 'self'; base-uri 'none'; form-action 'none'; "
+              "frame-ancestors 'none'");
     EXPECT_EQ(Count(r.body, "<tr><td class=\"rank\">"), 4u);
     EXPECT_EQ(Count(r.body, "<script"), 0u) << r.body;
     EXPECT_EQ(Count(r.body, " style="), 0u) << "inline styles are refused by the policy";
@@ -202,6 +203,31 @@ TEST_F(Operations, LeaderboardPageShowsNamesAsText) {
   ASSERT_EQ(css.status, 200);
   EXPECT_EQ(Header(css, "Content-Type"), "text/css; charset=utf-8");
   EXPECT_NE(css.body.find(".k1{background:linear-gradient(135deg,#f44336 50%,#b71c1c 50%)}"), std::string::npos);
+}
+
+// The page counts everyone on the board, not the rows it shows, and its icon is the game's.
+TEST_F(Operations, LeaderboardPageCountsThePlayersAndHasTheGamesIcon) {
+  auto& s = Start({.rateLimit = 0});
+  auto page = Get(s.Port(), "/");
+  EXPECT_NE(page.body.find("<link rel=\"icon\" type=\"image/png\" href=\"/favicon.png\">"), std::string::npos)
+      << page.body;
+  EXPECT_NE(page.body.find("<p class=\"players\">4 players</p>"), std::string::npos) << page.body;
+  std::vector<Player> more;
+  for (int i = 0; i < 150; ++i) more.push_back({"m" + std::to_string(i), "M" + std::to_string(i), i, "base"});
+  ASSERT_TRUE(store_->Upsert(more));
+  ASSERT_TRUE(board_->Refresh());
+  EXPECT_NE(Get(s.Port(), "/").body.find(">154 players<"), std::string::npos);
+
+  std::ifstream in(std::string(std::getenv("VT_ASSETS_DIR")) + "/icons/vortank-32.png", std::ios::binary);
+  const std::string icon{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_FALSE(icon.empty());
+  for (const char* path : {"/favicon.png", "/favicon.ico"}) {
+    SCOPED_TRACE(path);
+    auto r = Get(s.Port(), path);
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(Header(r, "Content-Type"), "image/png");
+    EXPECT_TRUE(r.body == icon) << r.body.size() << " bytes, not the icon's " << icon.size();
+  }
 }
 
 TEST_F(Operations, LeaderboardJsonAndItsLimit) {
