@@ -633,7 +633,9 @@ TEST(Burst, EveryCleanRequestNearTheConnectionCapIsAnswered) {
   getrlimit(RLIMIT_NOFILE, &files);
   files.rlim_cur = files.rlim_max;
   setrlimit(RLIMIT_NOFILE, &files);
-  size_t count = std::min<size_t>(EnvCount("VT_BURST_CONNECTIONS", 10000), files.rlim_cur - 5000);
+  // The service, a child, takes up to a quarter over its cap of the same limit.
+  size_t room = files.rlim_cur > 6000 ? files.rlim_cur - 5200 : files.rlim_cur / 2;
+  size_t count = std::min<size_t>(EnvCount("VT_BURST_CONNECTIONS", 10000), room);
   auto dir = TempDir("burst");
   // Eight workers, so the library's cap per worker (512) is far below the whole one.
   ServiceProcess service({"--port", "0", "--threads", "8", "--access-log", "off", "--rate-limit", "0",
