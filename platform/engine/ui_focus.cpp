@@ -25,8 +25,11 @@ std::vector<Button*> FocusableButtons(Scene& scene) {
   std::vector<Button*> out;
   for (Button* b : scene.All<Button>()) {
     if (!b->gameObject().activeInHierarchy() || !b->enabled() || !b->interactable) continue;
-    // A button under another panel is shown but out of reach, as it is for a finger.
-    if (ButtonAt(scene, CanvasCentre(*b)) != b) continue;
+    // A button under another panel, or off the screen (a shop page not scrolled to), is
+    // out of reach, as it is for a finger.
+    const glm::vec2 c = CanvasCentre(*b);
+    if (std::abs(c.x) > kCanvasWidth / 2 || std::abs(c.y) > kCanvasHeight / 2) continue;
+    if (ButtonAt(scene, c) != b) continue;
     out.push_back(b);
   }
   // Rows first (canvas y is up), buttons on about the same row from left to right.
