@@ -28,6 +28,26 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VT_DIST}/vortan
 install(CODE "set(VT_DIST \"${VT_DIST}\")\nset(VT_GEN \"${VT_GEN}\")" COMPONENT service)
 install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/install_service_files.cmake COMPONENT service)
 
+# Man pages from each program's --help, remade when the program is.
+foreach(page "vortank;6;a duel of two spinning tanks;Games;game"
+             "vortank-service;8;the web service of the Vortank game;System Administration;service")
+  list(GET page 0 name)
+  list(GET page 1 section)
+  list(GET page 2 title)
+  list(GET page 3 manual)
+  list(GET page 4 component)
+  set(out ${VT_GEN}/man/${name}.${section})
+  add_custom_command(OUTPUT ${out}.gz
+                     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 ${CMAKE_COMMAND}
+                             -DPROGRAM=$<TARGET_FILE:${name}> -DNAME=${name} -DSECTION=${section} "-DTITLE=${title}"
+                             "-DMANUAL=${manual}" -DVERSION=${VT_VERSION} -DOUT=${out}
+                             -P ${CMAKE_SOURCE_DIR}/cmake/man_page.cmake
+                     DEPENDS ${name} ${CMAKE_SOURCE_DIR}/cmake/man_page.cmake VERBATIM)
+  list(APPEND VT_MAN_PAGES ${out}.gz)
+  install(FILES ${out}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT ${component})
+endforeach()
+add_custom_target(vt_man_pages ALL DEPENDS ${VT_MAN_PAGES})
+
 # What Debian wants in every package's doc folder.
 string(TIMESTAMP VT_BUILD_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 foreach(pkg vortank vortank-service)

@@ -58,8 +58,12 @@ done
 # The unit's DynamicUser and StateDirectory make the user and the folder.
 if grep -Eq "useradd|adduser|mkdir|chown" control/postinst; then fail "postinst makes what the unit gives"; fi
 
+grep -qxF ./usr/share/man/man6/vortank.6.gz game.files || fail "the game's package lacks its man page"
+grep -qxF ./usr/share/man/man8/vortank-service.8.gz service.files || fail "the service's package lacks its man page"
+
 lintian --fail-on error "$GAME" "$SERVICE" >lintian.log 2>&1 \
   || { cat lintian.log; fail "lintian found errors"; }
+if grep -E "no-manual-page|binary-without-manpage" lintian.log; then fail "lintian misses a man page"; fi
 
 ROOT="$WORK/root"
 dpkg-deb -x "$GAME" "$ROOT"
@@ -70,6 +74,17 @@ appstreamcli validate --no-net "$ROOT/usr/share/metainfo/com.vortank.game.metain
 UNIT="$ROOT/usr/lib/systemd/system/vortank-service.service"
 grep -qx "DynamicUser=yes" "$UNIT" && grep -qx "StateDirectory=vortank-service" "$UNIT" || fail "the unit's user or state folder"
 grep -q "ExecStart=/usr/bin/vortank-service --config /etc/vortank/service.conf" "$UNIT" || fail "the unit's command"
+
+# Each man page holds the installed program's --help, word for word.
+for page in usr/games/vortank:6 usr/bin/vortank-service:8; do
+  program=${page%:*}
+  name=$(basename "$program")
+  (unset XDG_DATA_HOME XDG_STATE_HOME XDG_CONFIG_HOME XDG_CACHE_HOME; HOME="~" "$ROOT/$program" --help) \
+    | sed "s|$ROOT/$program|$name|" >"$name.help"
+  zcat "$ROOT/usr/share/man/man${page#*:}/$name.${page#*:}.gz" | sed -n '/^\.nf$/,/^\.fi$/p' | sed '1d;$d' \
+    | sed 's/\\-/-/g; s/^\\&//; s/\\e/\\/g' >"$name.page"
+  diff "$name.help" "$name.page" || fail "$name's man page is not its --help"
+done
 
 # The installed game, on its installed assets (not the source tree's).
 unset VT_ASSETS_DIR
