@@ -186,6 +186,10 @@ int RunApp(const AppOptions& o) {
       std::cerr << "vortank: no display for the replay; add --headless to play it back without a window\n";
       return 1;
     }
+    if (const std::string problem = X11DisplayProblem(); !problem.empty()) {
+      std::cerr << "vortank: " << problem << "; add --headless to play the replay back without a window\n";
+      return 1;
+    }
     return RunDesktopReplay(o.replay, o.speed);
   }
   if (o.simulate > 0) {
