@@ -12,9 +12,12 @@
 
 #include "platform/engine/log.h"
 #include "server/board.h"
+#include "server/leaderboard.h"
 #include "server/service.h"
 #include "server/skins.h"
 #include "tests/common/http_client.h"
+
+#include <stb_image.h>
 
 namespace vt::server {
 namespace {
@@ -105,6 +108,61 @@ TEST_F(Browser, LeaderboardRowsShowAndNoScriptRuns) {
       EXPECT_TRUE(fs::exists(png)) << err;
     }
   }
+}
+
+// Names in eight scripts, each character alone in a cell of a page set in the leaderboard's
+// font list: no cell is blank or drawn as the box a character no font has (an unassigned
+// code point) gets. Chromium falls back to any installed font past the list, so this holds
+// up the list together with the fonts scripts/install-deps brings.
+TEST_F(Browser, NamesInEightScriptsShowNoMissingGlyphBox) {
+  const std::string css = LeaderboardPage(LoadSkinLooks(DefaultSkinsDir())).Stylesheet();
+  const size_t from = css.find("--names:"), to = css.find('}', from);
+  ASSERT_NE(from, std::string::npos) << css;
+  const std::string fonts = css.substr(from + 8, to - from - 8);
+  const std::pair<const char*, const char*> names[] = {
+      {"Latin", "Zoé"},   {"Cyrillic", "Иван"}, {"Greek", "Αλέξης"}, {"Arabic", "محمد"},
+      {"Hebrew", "דוד"},  {"Devanagari", "अजय"}, {"CJK", "黒い戦車"}, {"emoji", "🚀😀"}};
+  // Cells of 64 px in rows of 16: cell 0 the box, cell 1 blank, then each character.
+  std::vector<std::pair<std::string, std::string>> cells = {{"box", "\u0378"}, {"blank", ""}};
+  for (auto [script, name] : names)
+    for (const char* c = name; *c;) {
+      const char* end = c + 1;
+      while ((*end & 0xC0) == 0x80) ++end;
+      cells.push_back({std::string(script) + " " + std::string(c, end), std::string(c, end)});
+      c = end;
+    }
+  std::string html = "<!doctype html><meta charset=utf-8><style>body{margin:0;background:#fff}"
+                     "div{position:absolute;width:64px;height:64px;line-height:64px;text-align:center;"
+                     "overflow:hidden;font-size:40px;color:#000;font-family:" + fonts + "}</style>";
+  for (size_t i = 0; i < cells.size(); ++i)
+    html += "<div style=\"left:" + std::to_string(i % 16 * 64) + "px;top:" + std::to_string(i / 16 * 64) + "px\">" +
+            cells[i].second + "</div>";
+  std::ofstream(dir_ / "cells.html") << html;
+  const fs::path png = dir_ / "cells.png";
+  std::string err;
+  Run("file://" + (dir_ / "cells.html").string(), "--force-device-scale-factor=1 --screenshot=" + png.string(),
+      "1024,256", &err);
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = stbi_load(png.c_str(), &w, &h, &n, 1);
+  ASSERT_NE(px, nullptr) << "no screenshot:\n" << err;
+  auto cell = [&](size_t i) {
+    std::string grey;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const int gx = static_cast<int>(i % 16 * 64) + x, gy = static_cast<int>(i / 16 * 64) + y;
+        grey.push_back(gx < w && gy < h ? static_cast<char>(px[gy * w + gx]) : 0);
+      }
+    return grey;
+  };
+  const std::string box = cell(0), blank = cell(1);
+  ASSERT_TRUE(box != blank) << "the missing-glyph box drew nothing: boxes cannot be told from glyphs here";
+  for (size_t i = 2; i < cells.size(); ++i) {
+    SCOPED_TRACE(cells[i].first);
+    const std::string c = cell(i);
+    EXPECT_TRUE(c != blank) << "drawn as nothing";
+    EXPECT_TRUE(c != box) << "drawn as the missing-glyph box";
+  }
+  stbi_image_free(px);
 }
 
 }  // namespace
