@@ -615,9 +615,7 @@ std::string BrokenInvariant(int64_t gamesPlayed) {
   if (const int r = p.GetInt(ProfileKeys::PP_RANKING); r < 0) return fmt::format("ranking {} below 0", r);
   if (const int g = p.GetInt(ProfileKeys::PP_GAMES_PLAYED); g != gamesPlayed)
     return fmt::format("gamesPlayed {} after {} matches", g, gamesPlayed);
-  for (const std::string* key : {&ProfileKeys::PP_HABILITY_DAMAGE, &ProfileKeys::PP_HABILITY_CRITIC,
-                                 &ProfileKeys::PP_HABILITY_LIFE, &ProfileKeys::PP_HABILITY_SPIN,
-                                 &ProfileKeys::PP_HABILITY_SHIELD, &ProfileKeys::PP_HABILITY_MONEY})
+  for (const std::string* key : ProfileKeys::HABILITIES)
     if (const int l = p.GetInt(*key); l < 0 || l > MatchTuning::HABILITY_LEVEL_MAX)
       return fmt::format("{} at level {}", *key, l);
   return {};

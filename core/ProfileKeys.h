@@ -2,6 +2,7 @@
 // Every key of the preference store. The screen controller carries them as its PP_
 // fields (it derives from ProfileKeys); code that needs only a key includes only this.
 // First-run defaults: CanvasController::FirstRunInitialisation.
+#include <array>
 #include <string>
 
 namespace vt {
@@ -34,6 +35,11 @@ struct ProfileKeys {
   static inline const std::string PP_VIDEO_POWERS = "videoPowers";
   static inline const std::string PP_RATE = "rate";
   static inline const std::string PP_LASTGAMERESULT = "lastGameResult";
+
+  // The six ability levels, in the upgrade row's order of their keys above.
+  static inline const std::array<const std::string*, 6> HABILITIES = {
+      &PP_HABILITY_DAMAGE, &PP_HABILITY_CRITIC, &PP_HABILITY_LIFE,
+      &PP_HABILITY_SPIN,   &PP_HABILITY_SHIELD, &PP_HABILITY_MONEY};
   // Matches won, counted from this version on; the aim cue shows by itself for the first.
   static inline const std::string PP_MATCHES_WON = "matchesWon";
   // The aim cue's switch: absent until the player flips it, 1 on, 0 off.

@@ -30,10 +30,7 @@ ProfileSnapshot Snapshot() {
   s.exp = p.GetInt(ProfileKeys::PP_CURRENT_EXP);
   s.coins = p.GetInt(ProfileKeys::PP_MONEY);
   s.ranking = p.GetInt(ProfileKeys::PP_RANKING);
-  const std::string* keys[6] = {&ProfileKeys::PP_HABILITY_DAMAGE, &ProfileKeys::PP_HABILITY_CRITIC,
-                                &ProfileKeys::PP_HABILITY_LIFE,   &ProfileKeys::PP_HABILITY_SPIN,
-                                &ProfileKeys::PP_HABILITY_SHIELD, &ProfileKeys::PP_HABILITY_MONEY};
-  for (int i = 0; i < 6; ++i) s.abilities[i] = p.GetInt(*keys[i]);
+  for (size_t i = 0; i < ProfileKeys::HABILITIES.size(); ++i) s.abilities[i] = p.GetInt(*ProfileKeys::HABILITIES[i]);
   if (SkinsManager* catalogue = SkinsManager::instance.get())
     for (const Skin& skin : catalogue->GetAllSkins()) s.skins += p.GetInt(skin.id) == 1;
   return s;
