@@ -308,12 +308,14 @@ void OnCrash(int sig, siginfo_t* info, void* context) {
   pid_t pids[2] = {-1, -1};
   bool ended[2] = {false, false};
   pids[0] = Spawn([&] {
+    // Pruned first: reading the symbols can outlast the child's limit, and the old traces
+    // must go all the same. The new file exists already and is the newest.
+    if (fd >= 0) KeepNewest(gDir);
     const std::string trace = FormatTrace();
     WriteAll(STDERR_FILENO, trace.data(), trace.size());
     if (fd >= 0) {
       WriteAll(fd, trace.data(), trace.size());
       close(fd);
-      KeepNewest(gDir);
     }
   });
   // Built here, so that the log's child has nothing to allocate: a short line is formatted
