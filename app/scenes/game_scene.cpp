@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/scenes/arenas.h"
+#include "app/scenes/duel_camera.h"
 #include "app/scenes/panels.h"
 #include "app/scenes/scenes.h"
 #include "core/CanvasController.h"
@@ -494,8 +495,7 @@ void BuildGameScene(Scene& scene) {
   auto& camera = cam.Add<Camera>();
   camera.fieldOfView = t.cameraFov;
   camera.clearColor = t.skyColor;
-  cam.SetLocalEuler({t.cameraPitch, 0, 0});
-  cam.SetLocalPosition(t.cameraTarget - cam.forward() * t.cameraDistance);
+  PlaceDuelCamera(cam, t, kCanvasWidth / kCanvasHeight);  // the view is always drawn 9:16
 
   GameObject& sun = scene.Create("sun");
   sun.Add<Light>();
