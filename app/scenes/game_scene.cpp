@@ -10,6 +10,7 @@
 #include "app/scenes/duel_camera.h"
 #include "app/scenes/panels.h"
 #include "app/scenes/scenes.h"
+#include "app/scenes/tank_model.h"
 #include "core/CanvasController.h"
 #include "core/GameManager.h"
 #include "core/SoundManager.h"
@@ -198,18 +199,14 @@ Tank& BuildTankObject(Scene& s, const DuelTuning& t, bool enemy, GameObject& gro
   return tank;
 }
 
-// The hull: a frustum over a darker skirt, with the collider the turret flies off from.
-MeshRenderer& BuildHull(Scene& s, Tank& tank, const MaterialRef& hullMat, const MaterialRef& trackMat) {
-  GameObject& base = Child(s, tank.gameObject(), "baseCylindre", {0, 0.38f, 0});
-  MeshRenderer& hull = Draw(base, meshes::Frustum(0.85f, 0.7f, 0.5f, 10), hullMat);
-  Draw(Child(s, base, "skirt", {0, -0.2f, 0}), meshes::Frustum(0.72f, 0.86f, 0.18f, 10), trackMat);
+// The hull's collider, the one the turret flies off from.
+void FitHull(GameObject& base, Tank& tank) {
   auto& baseCol = base.Add<Collider>();
   baseCol.shape = Collider::Shape::Cylinder;
   baseCol.radius = 0.8f;
   baseCol.height = 0.6f;
   baseCol.SetEnabled(false);
   tank.baseCylindre = Handle<GameObject>(base);
-  return hull;
 }
 
 // A flat ring round the skirt tells the two tanks apart whatever skins they wear: blue for
@@ -243,11 +240,8 @@ void BuildTeamRing(Scene& s, GameObject& model, bool enemy, const std::string& s
 
 // The turret (a real body once it flies off on a kill), its barrel with the normal and
 // critical materials, the muzzle and the two muzzle smokes.
-MeshRenderer& BuildTurret(Scene& s, const DuelTuning& t, Tank& tank, const MaterialRef& topMat,
-                          const MaterialRef& trackMat) {
-  GameObject& turret = Child(s, tank.gameObject(), "torreta", {0, 0.86f, 0});
-  MeshRenderer& top = Draw(turret, meshes::Sphere(0.52f, 4, 10), topMat);
-  Draw(Child(s, turret, "hatch", {0, 0.45f, -0.1f}), meshes::Cylinder(0.18f, 0.1f, 8), trackMat);
+void FitTurret(Scene& s, const DuelTuning& t, Tank& tank, const TankModel& model) {
+  GameObject& turret = *model.turret;
   auto& tCol = turret.Add<Collider>();
   tCol.size = {0.9f, 0.55f, 0.9f};
   tCol.SetEnabled(false);
@@ -256,12 +250,8 @@ MeshRenderer& BuildTurret(Scene& s, const DuelTuning& t, Tank& tank, const Mater
   tBody.useGravity = false;
   tBody.mass = t.turretMass;
 
-  GameObject& barrel = Child(s, turret, "canyon", {0, 0.05f, 0.8f});
-  barrel.SetLocalEuler({90, 0, 0});
-  auto barrelBase = MakeMaterial("canyonBase", t.barrelColor);
   auto barrelCritic = MakeMaterial("canyonCritic", t.barrelCriticColor);
   barrelCritic->emission = Scaled(t.barrelCriticColor, 0.7f);
-  MeshRenderer& canyon = Draw(barrel, meshes::Cylinder(0.13f, 1.1f, 8), barrelBase);
 
   GameObject& muzzle = Child(s, turret, "shotPoint", {0, 0.05f, 1.55f});
   GameObject& smokeN = Child(s, turret, "smokeNormal", {0, 0.05f, 1.45f});
@@ -277,12 +267,11 @@ MeshRenderer& BuildTurret(Scene& s, const DuelTuning& t, Tank& tank, const Mater
 
   tank.torreta = Handle<GameObject>(turret);
   tank.shotPoint = Handle<GameObject>(muzzle);
-  tank.canyon = Handle<MeshRenderer>(canyon);
-  tank.canyonMaterialBase = barrelBase;
+  tank.canyon = Handle<MeshRenderer>(*model.barrel);
+  tank.canyonMaterialBase = model.barrel->material;
   tank.canyonMaterialCritic = barrelCritic;
   tank.ps_CanyonSmokeNormal = Handle<ParticleSystem>(psN);
   tank.ps_CanyonSmokeCritic = Handle<ParticleSystem>(psC);
-  return top;
 }
 
 // Shield: the bubble's material carries the colour sequences; a faint ring on the floor
@@ -361,10 +350,10 @@ TankParts BuildTank(Scene& s, const DuelTuning& t, bool enemy, const Template& b
 
   auto hullMat = MakeMaterial("hull" + sfx, enemy ? t.enemyHull : t.playerHull);
   auto topMat = MakeMaterial("top" + sfx, enemy ? t.enemyTop : t.playerTop);
-  auto trackMat = MakeMaterial("track", Color::FromBytes(55, 71, 79));
-  MeshRenderer& hull = BuildHull(s, tank, hullMat, trackMat);
+  const TankModel model = BuildTankModel(s, tank.gameObject(), t, hullMat, topMat);
+  FitHull(*model.base, tank);
   BuildTeamRing(s, tank.gameObject(), enemy, sfx);
-  MeshRenderer& top = BuildTurret(s, t, tank, topMat, trackMat);
+  FitTurret(s, t, tank, model);
   BuildShield(s, t, tank, sfx);
   BuildLifeBar(s, t, tank, group, enemy);
 
@@ -375,7 +364,7 @@ TankParts BuildTank(Scene& s, const DuelTuning& t, bool enemy, const Template& b
     detect.SetLocalEuler({0, -90, 0});
     static_cast<TankEnemy&>(tank).shotPointDetection = Handle<GameObject>(detect);
   }
-  return {&group, &tank.gameObject(), &tank, &hull, &top};
+  return {&group, &tank.gameObject(), &tank, model.hull, model.top};
 }
 
 

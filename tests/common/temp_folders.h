@@ -23,16 +23,16 @@ namespace vt::test {
 
 struct Png {
   int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
+  std::vector<uint8_t> rgb;  // `channels` bytes a pixel: 3, or 4 with alpha
   explicit operator bool() const { return width > 0; }
 };
 
-inline Png ReadPng(const std::string& path) {
+inline Png ReadPng(const std::string& path, int channels = 3) {
   Png out;
   int n = 0;
-  unsigned char* data = stbi_load(path.c_str(), &out.width, &out.height, &n, 3);
+  unsigned char* data = stbi_load(path.c_str(), &out.width, &out.height, &n, channels);
   if (!data) return {};
-  out.rgb.assign(data, data + static_cast<size_t>(out.width) * out.height * 3);
+  out.rgb.assign(data, data + static_cast<size_t>(out.width) * out.height * channels);
   stbi_image_free(data);
   return out;
 }
