@@ -1,14 +1,20 @@
 #include "menus/PanelShop.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
+#include "core/ProfileKeys.h"
 #include "core/SoundManager.h"
+#include "menus/CatalogueLookup.h"
 #include "menus/SkinUi.h"
 #include "menus/SkinsManager.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/object.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/strings.h"
+#include "platform/prefs/prefs.h"
 
 namespace vt {
 
@@ -22,6 +28,7 @@ void PanelShop::Activate() {
   if (SkinsManager* catalogue = SkinsManager::instance.get()) skins = catalogue->GetAllSkins();
   else Log("shop: no skin catalogue in this scene; the cells stay as they are");
   SetSkins();
+  ShowWorn();
   if (GameObject* p = pagesParent.get()) {
     // A page move still running from the last visit would pull the pages off page 0.
     scene().tweens().CancelAll(*p);
@@ -52,6 +59,20 @@ void PanelShop::SetSkins() {
       }
       ui->SetSkin(skins[position]);
     }
+  }
+}
+
+void PanelShop::ShowWorn() {
+  const std::string id = Prefs().GetString(ProfileKeys::PP_CURRENT_SKIN);
+  const size_t cells = std::min(skins.size(), static_cast<size_t>(kPages * kCellsPerPage));
+  const bool hasCell = std::any_of(skins.begin(), skins.begin() + static_cast<std::ptrdiff_t>(cells),
+                                   [&](const Skin& s) { return s.id == id; });
+  const bool show = !hasCell && FindInCatalogue(id);
+  if (GameObject* w = worn.get()) w->SetActive(show);
+  if (Text* t = wornText.get(); t && show) {
+    std::string name = id;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    t->text = Tr("shop.worn", {name});
   }
 }
 
@@ -99,7 +120,7 @@ void PanelShop::ChangePage(int _pageDirection) {
 void PanelShop::Describe(Fields& f) {
   f("pagesParent", pagesParent)("page1", page1)("page2", page2)("page3", page3)("indexParent", indexParent);
   f("colorBase", colorBase)("colorCurrentPage", colorCurrentPage)("indexCurrentPage", indexCurrentPage);
-  f("canChangePage", canChangePage)("lastPosX", lastPosX)("skins", skins);
+  f("canChangePage", canChangePage)("lastPosX", lastPosX)("skins", skins)("worn", worn)("wornText", wornText);
   f.Op("Activate", [this] { Activate(); });
   f.Op("Close", [this] { Close(); });
   f.Op("SetSkins", this, &PanelShop::SetSkins);

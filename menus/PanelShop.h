@@ -7,6 +7,9 @@
 // one page, even when the change is refused at either end; lifting the finger allows the
 // next. Only while the panel is shown (its frame step does the check). A page move takes
 // 0.25 s; a change during one continues from where that move was going.
+//
+// A worn skin that has no cell (one only the gift gives) gets no EQUIPPED mark, so a line
+// under the cells names it instead.
 #include <vector>
 
 #include "core/Panel.h"
@@ -36,9 +39,13 @@ class PanelShop : public Panel {
   bool canChangePage = true;
   float lastPosX = 0;
   std::vector<Skin> skins;
+  Handle<GameObject> worn;  // the "WORN: <name>" line, shown while the worn skin has no cell
+  Handle<Text> wornText;
 
   void Activate() override;
   void Close();
+  // Shows or hides the worn line for the skin worn now.
+  void ShowWorn();
 
   void OnFrame() override;
   void Describe(Fields& f) override;

@@ -95,6 +95,7 @@ void SkinUi::Click() {
   Refresh();
   // The badge moves with the equipped skin: every cell of the shop looks again.
   for (SkinUi* cell : scene().All<SkinUi>()) cell->MarkEquipped();
+  if (PanelShop* shop = OwningShop(gameObject())) shop->ShowWorn();
 }
 
 void SkinUi::Describe(Fields& f) {

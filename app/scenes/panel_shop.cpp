@@ -93,6 +93,12 @@ GameObject& BuildPanelShop(Scene& s, GameObject& canvas) {
   for (int p = 0; p < PanelShop::kPages; ++p)
     ui::Panel(s, dots, "dot" + std::to_string(p), {(p - 1) * 80.0f, 0}, {44, 44}, Color{1, 1, 1, 1}, "ui/circle");
 
+  // Between the cells and the dots: names a worn skin that has no cell.
+  GameObject& worn = ui::Panel(s, card, "worn", {0, -555}, {700, 64}, look::kGrass, "ui/rounded");
+  GameObject& wornText = ui::Label(s, worn, "wornText", "", {0, 2}, 40, Font::Title);
+  wornText.Get<Text>()->size = {680, 60};
+  worn.SetActive(false);
+
   ui::CloseButton(s, card, "buttonClose", {440, 670}, shop, "Close");
 
   shop.pagesParent = Handle<GameObject>(pagesParent);
@@ -102,6 +108,8 @@ GameObject& BuildPanelShop(Scene& s, GameObject& canvas) {
   shop.indexParent = Handle<GameObject>(dots);
   shop.colorBase = Color{1, 1, 1, 0.35f};
   shop.colorCurrentPage = look::kCoin;
+  shop.worn = Handle<GameObject>(worn);
+  shop.wornText = Handle<Text>(wornText.Get<Text>());
   root.SetActive(false);
   return root;
 }
