@@ -78,9 +78,9 @@ GameObject& VideoBonusWidget(Scene& s, GameObject& root, PanelEnd& pe) {
   GameObject& stop = ui::ButtonWith(s, vb, "buttonStopVideoBonus", Tr("end.stop"), {340 * k, 40 * k}, glm::vec2(210, 150) * k,
                                     look::kPurple, pe, "ClickStopVideoBonus");
   ui::Label(s, stop, "buttonStopVideoBonusHint", Tr("end.video"), {0, -100 * k}, 34 * k, Font::Title, look::kCoin);
-  GameObject& hint = ui::Label(s, vb, "videoBonusHint", Tr("end.videoHint"),
-                               {0, -100 * k}, 34 * k, Font::Title);
-  hint.Get<Text>()->size = glm::vec2(900, 60) * k;  // shrinks to the card rather than spilling past it
+  // Under the bar only, on two lines: the button's own tag sits under the button.
+  GameObject& hint = ui::Label(s, vb, "videoBonusHint", Tr("end.videoHint"), {barPos.x, -85 * k}, 34 * k, Font::Title);
+  hint.Get<Text>()->size = glm::vec2(width, 110 * k);
   pe.videoBonusSlider = Handle<Slider>(sl);
   return vb;
 }

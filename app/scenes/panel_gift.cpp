@@ -33,8 +33,8 @@ GameObject& BuildPanelGift(Scene& s, GameObject& canvas) {
   GameObject& redem = ui::Node(s, root, "redem", {0, -420});
   ui::Panel(s, redem, "redemShadow", {0, -14}, {620, 190}, look::kShadow);
   GameObject& redemButton = ui::ButtonWith(s, redem, "buttonRedem", "", {0, 0}, {620, 190}, look::kGrass, gift, "Redem");
-  GameObject& redemText = ui::Label(s, redemButton, "redemText", Tr("gift.redeem"), {40, 4}, 84, Font::Title);
-  redemText.Get<Text>()->size = {460, 150};
+  GameObject& redemText = ui::Label(s, redemButton, "redemText", Tr("gift.redeem"), {70, 4}, 84, Font::Title);
+  redemText.Get<Text>()->size = {440, 150};  // clear of the video badge at any text scale
   // A "play video" badge: a light disc with the play sign.
   GameObject& badge = ui::Panel(s, redemButton, "videoBadge", {-220, 0}, {110, 110}, Color{1, 1, 1, 0.95f}, "ui/circle");
   GameObject& play = ui::Label(s, badge, "videoBadgePlay", "\u25B6", {6, 2}, 64, Font::Numbers, look::kGrass);

@@ -114,8 +114,8 @@ void DesktopAds::OpenVideo(double gameTime) {
   // Nothing behind the video can be pressed.
   ui::Backdrop(s, root, "adsVideoBack", stand_in::kVideoBack);
   ui::Panel(s, root, "adsVideoScreen", {0, 120}, {940, 560}, stand_in::kVideoScreen);
-  ui::Caption(s, root, "adsVideoTitle", Tr("ads.title"), {0, 170}, 150);
-  ui::Caption(s, root, "adsVideoNote", Tr("ads.note"), {0, 40}, 38, Color{1, 1, 1, 0.7f});
+  ui::Caption(s, root, "adsVideoTitle", Tr("ads.title"), {0, 200}, 150);
+  ui::Caption(s, root, "adsVideoNote", Tr("ads.note"), {0, 30}, 38, Color{1, 1, 1, 0.7f});
   ui::Panel(s, root, "adsVideoTrack", {0, -280}, {820, 56}, Color{1, 1, 1, 0.18f}, "ui/white");
   GameObject& bar = ui::Panel(s, root, "adsVideoBar", {0, -280}, {820, 56}, stand_in::kVideoBar, "ui/white");
   bar.Get<Image>()->filled = true;

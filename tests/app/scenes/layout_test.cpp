@@ -1,13 +1,21 @@
 // Every panel laid out in every language at the phone-sized 540 x 960 window: each label's
 // text must fit its box (shrunk at most to the fitting rule's minimum, never cut), and at
-// the largest text scale it must still stay inside its box.
+// the largest text scale it must still stay inside its box; on every screen a player
+// reaches, no two labels shown are drawn on one another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
+#include "app/game_app.h"
+#include "app/scenario/headless_services.h"
 #include "app/scenes/scenes.h"
 #include "app/simulate.h"
+#include "core/ProfileKeys.h"
+#include "menus/PanelMatch.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/input.h"
 #include "platform/engine/log.h"
 #include "platform/engine/object.h"
 #include "platform/engine/random.h"
@@ -15,6 +23,8 @@
 #include "platform/engine/settings.h"
 #include "platform/engine/strings.h"
 #include "platform/engine/ui.h"
+#include "platform/http/scripted_http.h"
+#include "platform/prefs/prefs.h"
 #include "platform/render/text.h"
 #include "platform/services/ads.h"
 #include "platform/services/desktop_ads.h"
@@ -77,35 +87,51 @@ class PanelLayout : public ::testing::TestWithParam<const char*> {
     SetLanguage("en");
   }
 
-  // Builds the scene and, in the game scene, opens the desktop stand-ins' overlays too.
-  void Load(const std::string& name) {
+  // Builds the scene and, in the game scene, opens the desktop stand-ins' overlays too
+  // unless `overlays` is off.
+  void Load(const std::string& name, bool overlays = true) {
     Engine& e = Engine::Get();
     e.SetFixedFrames(true);
     e.LoadScene(name);
     e.Frame();
     const double start = e.time().time;
-    if (name != "game") {
+    if (name != "game" || !overlays) {
       while (e.time().time < start + 1.8) e.Frame();  // the splash's slides and pop-ins at rest
       ASSERT_EQ(e.scene()->name(), name);
       return;
     }
-    overlays_.share = std::make_unique<DesktopShare>(DesktopShare::Targets{});
-    overlays_.share->Share({.file = "", .subject = "Vortank", .text = "Look this game called Vortank", .url = "https://x"},
-                           [](const std::string&, const std::string&) {});
-    overlays_.review = std::make_unique<DesktopReview>();
-    overlays_.review->LaunchReviewFlow({});
-    overlays_.ads = std::make_unique<DesktopAds>();
-    overlays_.ads->Initialize("1", true, &listener_);
-    overlays_.ads->Load("Rewarded_Android", &listener_);
+    OpenOverlays(true, true, true);
+  }
+
+ public:
+  // The share sheet, the review card and the video stand-in, each when asked for, left
+  // open and at rest.
+  void OpenOverlays(bool share, bool review, bool video) {
+    Engine& e = Engine::Get();
+    if (share) {
+      overlays_.share = std::make_unique<DesktopShare>(DesktopShare::Targets{});
+      overlays_.share->Share({.file = "", .subject = "Vortank", .text = "Look this game called Vortank", .url = "https://x"},
+                             [](const std::string&, const std::string&) {});
+    }
+    if (review) {
+      overlays_.review = std::make_unique<DesktopReview>();
+      overlays_.review->LaunchReviewFlow({});
+    }
+    if (video) {
+      overlays_.ads = std::make_unique<DesktopAds>();
+      overlays_.ads->Initialize("1", true, &listener_);
+      overlays_.ads->Load("Rewarded_Android", &listener_);
+    }
     for (int i = 0; i < 120; ++i) {
-      overlays_.share->Poll(e.time().time);
-      overlays_.review->Poll(e.time().time);
-      overlays_.ads->Poll(e.time().time);
-      if (i == 60) overlays_.ads->Show("Rewarded_Android", &listener_);
+      if (overlays_.share) overlays_.share->Poll(e.time().time);
+      if (overlays_.review) overlays_.review->Poll(e.time().time);
+      if (overlays_.ads) overlays_.ads->Poll(e.time().time);
+      if (i == 60 && overlays_.ads) overlays_.ads->Show("Rewarded_Android", &listener_);
       e.Frame();
     }
   }
 
+ protected:
   // Every label of the scene, as the renderer would fit it at the phone's size.
   // With `carriersOnly`, only labels that carry a digit or a player's name count, and a cut
   // is what is reported.
@@ -208,6 +234,210 @@ TEST_P(PanelLayout, NumbersAndNamesAreNeverCutAtAnyTextScale) {
       std::vector<std::string> cut;
       for (const std::string& line : Overflows(false, true)) cut.push_back(line);
       EXPECT_TRUE(cut.empty()) << GetParam() << " " << scene << " at text scale " << scale << ":" << Join(cut);
+    }
+  }
+}
+
+// What a screen shows, in drawing order: each label as the renderer fits and places it,
+// and each opaque plain picture (a card, a backdrop) that hides what was drawn before it.
+struct Drawn {
+  const GameObject* object;
+  std::string text;  // empty for a picture
+  glm::vec2 lo, hi;  // canvas units
+};
+
+struct DrawnWalk {
+  render::TextCache& fonts;
+  float pxScale, textScale;
+  std::vector<Drawn> out;
+
+  void Object(const GameObject& o, float alpha) {
+    if (!o.activeSelf()) return;
+    if (const auto* g = o.Get<CanvasGroup>(); g && g->enabled()) alpha *= g->alpha;
+    if (alpha <= 0.01f) return;
+    const glm::mat4 m = o.localToWorld();
+    for (const auto& c : o.components()) {
+      if (!c->enabled()) continue;
+      if (const auto* img = dynamic_cast<const Image*>(c.get())) {
+        const bool plain = img->sprite == "ui/white" || img->sprite == "ui/rounded";
+        if (plain && img->color.a * alpha >= 0.9f) Add(o, "", m, -img->size * 0.5f, img->size * 0.5f);
+      } else if (const auto* t = dynamic_cast<const Text*>(c.get())) {
+        if (t->text.empty() || t->color.a * alpha <= 0.05f) continue;
+        // As the renderer does: fitted at the size it is shown at, never wider than its box.
+        const float shown = std::sqrt(std::abs(m[0][0] * m[1][1] - m[0][1] * m[1][0]));
+        if (shown < 0.05f) continue;
+        const float k = pxScale * shown;
+        const int px = std::clamp(static_cast<int>(std::lround(t->fontSize * textScale * k)), 4, 512);
+        const float outline = t->outline > 0 && t->outlineColor.a > 0 ? t->outline : 0;
+        const auto fit = fonts.Fit(t->text, t->font, px, outline, t->size * k);
+        const float w = std::min(fit.extent.x / k, t->size.x), h = fit.extent.y / k;
+        const float x0 = t->align == Align::Left ? -t->size.x * 0.5f : t->align == Align::Right ? t->size.x * 0.5f - w : -w * 0.5f;
+        Add(o, t->text, m, {x0, -h * 0.5f}, {x0 + w, h * 0.5f});
+      }
+    }
+    for (const auto& child : o.children())
+      if (child && !child->Get<Canvas>()) Object(*child, alpha);
+  }
+
+  void Add(const GameObject& o, std::string text, const glm::mat4& m, glm::vec2 lo, glm::vec2 hi) {
+    glm::vec2 a(1e9f), b(-1e9f);
+    for (const glm::vec2 corner : {lo, hi, glm::vec2(lo.x, hi.y), glm::vec2(hi.x, lo.y)}) {
+      const glm::vec2 p(m * glm::vec4(corner, 0, 1));
+      a = glm::min(a, p);
+      b = glm::max(b, p);
+    }
+    out.push_back({&o, std::move(text), a, b});
+  }
+};
+
+// Every screen canvas of the running scene as the renderer orders them: by sort order,
+// each one's hierarchy depth-first.
+std::vector<Drawn> DrawnScreen(render::TextCache& fonts) {
+  std::vector<Canvas*> canvases;
+  for (Canvas* c : Engine::Get().scene()->All<Canvas>())
+    if (!c->worldSpace && c->enabled() && c->gameObject().activeInHierarchy()) canvases.push_back(c);
+  std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+  DrawnWalk walk{fonts, CanvasScale(kPhone), static_cast<float>(TheSettings().textScale), {}};
+  for (Canvas* c : canvases) walk.Object(c->gameObject(), 1);
+  return walk.out;
+}
+
+// The labels a player sees on the screen (on the canvas, not hidden under an opaque
+// picture drawn later) that are drawn on one another, by more than a hairline.
+std::vector<std::string> Overlaps(render::TextCache& fonts) {
+  const std::vector<Drawn> drawn = DrawnScreen(fonts);
+  const glm::vec2 edge(kCanvasWidth * 0.5f, kCanvasHeight * 0.5f);
+  std::vector<size_t> seen;
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    const Drawn& d = drawn[i];
+    if (d.text.empty() || d.hi.x < -edge.x || d.lo.x > edge.x || d.hi.y < -edge.y || d.lo.y > edge.y) continue;
+    const glm::vec2 mid = (d.lo + d.hi) * 0.5f;
+    const bool hidden = std::any_of(drawn.begin() + static_cast<long>(i) + 1, drawn.end(), [&](const Drawn& p) {
+      return p.text.empty() && glm::all(glm::greaterThanEqual(mid, p.lo)) && glm::all(glm::lessThanEqual(mid, p.hi));
+    });
+    if (!hidden) seen.push_back(i);
+  }
+  constexpr float kHairline = 3;  // canvas units: outlines that touch are no overlap
+  std::vector<std::string> out;
+  for (size_t a = 0; a < seen.size(); ++a)
+    for (size_t b = a + 1; b < seen.size(); ++b) {
+      const Drawn &p = drawn[seen[a]], &q = drawn[seen[b]];
+      const glm::vec2 common = glm::min(p.hi, q.hi) - glm::max(p.lo, q.lo);
+      if (common.x <= kHairline || common.y <= kHairline) continue;
+      out.push_back(p.object->name + " \"" + p.text + "\" and " + q.object->name + " \"" + q.text + "\" share " +
+                    std::to_string(static_cast<int>(common.x)) + "x" + std::to_string(static_cast<int>(common.y)) +
+                    " canvas units");
+    }
+  return out;
+}
+
+// Runs an operation of the scene's first component of the class, as a player's press or
+// the match would.
+void Call(const std::string& cls, const std::string& op, std::vector<Value> args = {}) {
+  for (auto& h : Engine::Get().scene()->components()) {
+    Component* c = h.get();
+    if (!c || c->TypeName() != cls) continue;
+    Fields f;
+    c->Describe(f);
+    const OpInfo* info = f.FindOp(op);
+    ASSERT_NE(info, nullptr) << cls << "." << op;
+    std::string error;
+    ASSERT_TRUE(info->call(args, error)) << cls << "." << op << ": " << error;
+    return;
+  }
+  FAIL() << "no " << cls << " in the scene";
+}
+
+void RunFor(double seconds) {
+  Engine& e = Engine::Get();
+  const double end = e.time().time + seconds;
+  while (e.time().time < end) e.Frame();
+}
+
+// The screens a player reaches, each from a freshly loaded game scene (a new player's
+// profile with the longest name a player can have).
+struct Screen {
+  const char* name;
+  std::function<void(PanelLayout&, HeadlessServices&)> reach;
+  const char* scene = "game";
+};
+
+// At text scale 1 and the largest, on every screen: no two labels a player sees are drawn
+// on one another.
+TEST_P(PanelLayout, NoTwoLabelsOverlapOnAnyScreen) {
+  const Screen screens[] = {
+      {"splash", [](PanelLayout&, HeadlessServices&) {}, "boot"},
+      {"start", [](PanelLayout&, HeadlessServices&) {}},
+      {"matchmaking", [](PanelLayout&, HeadlessServices&) { Call("PanelStart", "Play"); RunFor(0.8); }},
+      {"matchmaking, opponent found", [](PanelLayout&, HeadlessServices& h) {
+         h.http->SetOk("name", "WWWWWWWWWWWWWWW|base");
+         Call("PanelStart", "Play");
+         // Found after a drawn wait; the cards stay a second before they leave.
+         for (int i = 0; i < 300 && PanelMatch::instance->enemyName->text != "WWWWWWWWWWWWWWW"; ++i) Engine::Get().Frame();
+         RunFor(0.7);
+       }},
+      {"duel", [](PanelLayout&, HeadlessServices&) { Call("PanelStart", "Play"); RunFor(9); }},
+      {"end with a level-up", [](PanelLayout&, HeadlessServices&) {
+         Prefs().SetInt(ProfileKeys::PP_CURRENT_EXP, 100);
+         Call("GameManager", "TankDied", {Word{"Enemy"}});
+         RunFor(9);
+       }},
+      {"end of a defeat", [](PanelLayout&, HeadlessServices&) { Call("GameManager", "TankDied", {Word{"Player"}}); RunFor(9); }},
+      {"end of a time-out", [](PanelLayout&, HeadlessServices&) { Call("GameManager", "TimerOut"); RunFor(9); }},
+      {"shop", [](PanelLayout&, HeadlessServices&) { Call("CanvasController", "ShowShop"); RunFor(1.5); }},
+      {"shop, last page", [](PanelLayout&, HeadlessServices&) {
+         Call("CanvasController", "ShowShop");
+         RunFor(1.5);
+         Call("PanelShop", "ChangePage", {int64_t{2}});
+         RunFor(1.5);
+       }},
+      {"gift", [](PanelLayout&, HeadlessServices&) { Call("CanvasController", "ShowPanelGift"); RunFor(1.5); }},
+      {"options", [](PanelLayout&, HeadlessServices&) { Call("CanvasController", "ShowPanelOptions"); RunFor(1.5); }},
+      {"ranking, service down", [](PanelLayout&, HeadlessServices&) { Call("CanvasController", "ShowPanelRanking"); RunFor(3); }},
+      {"ranking, long names", [](PanelLayout&, HeadlessServices& h) {
+         std::string body;
+         for (int i = 0; i < 10; ++i) body += std::string(i ? "-" : "") + "WWWWWWWWWWWWWWW|" + std::to_string(99999 - i) + "|base";
+         h.http->SetOk("ranking", body + "_99999/99999");
+         Call("CanvasController", "ShowPanelRanking");
+         RunFor(1.5);
+       }},
+      {"exit notice", [](PanelLayout&, HeadlessServices&) { TheInput().QueueKey(Key::Back); RunFor(0.5); }},
+      {"share sheet", [](PanelLayout& t, HeadlessServices&) { t.OpenOverlays(true, false, false); }},
+      {"review card", [](PanelLayout& t, HeadlessServices&) { t.OpenOverlays(false, true, false); }},
+      {"video stand-in", [](PanelLayout& t, HeadlessServices&) { t.OpenOverlays(false, false, true); }},
+  };
+  // Answers arrive, presses reach the UI and keys have focus as in the game; the other
+  // tests of this binary get the engine back as they had it.
+  struct Kept {
+    Settings settings = TheSettings();
+    Engine& e = Engine::Get();
+    decltype(e.pollers) pollers = e.pollers;
+    decltype(e.uiDispatch) dispatch = e.uiDispatch;
+    decltype(e.onSceneLoaded) loaded = e.onSceneLoaded;
+    ~Kept() {
+      MutableSettings() = settings;
+      e.pollers = pollers;
+      e.uiDispatch = dispatch;
+      e.onSceneLoaded = loaded;
+    }
+  } kept;
+  InstallEngineHooks();
+  for (const double scale : {1.0, kMaxTextScale}) {
+    for (const Screen& screen : screens) {
+      MutableSettings() = kept.settings;
+      MutableSettings().textScale = scale;
+      MutableSettings().serviceUrl = "http://service.test";  // where the HTTP stand-in answers
+      HeadlessServices services = InstallHeadless();
+      SetPrefs(MakeMemoryStore());
+      Prefs().SetInt(ProfileKeys::PP_GAMES_PLAYED, 0);
+      Prefs().SetInt(ProfileKeys::PP_FREE_SKIN, 2);  // no gift opens over the start panel
+      Prefs().SetString(ProfileKeys::PP_USER_NAME, "WWWWWWWWWWWWWWW");
+      overlays_ = {};
+      Engine::Get().UnloadScene();
+      Load(screen.scene, false);
+      screen.reach(*this, services);
+      const auto bad = Overlaps(fonts_);
+      EXPECT_TRUE(bad.empty()) << GetParam() << " " << screen.name << " at text scale " << scale << ":" << Join(bad);
     }
   }
 }
