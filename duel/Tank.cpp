@@ -68,11 +68,16 @@ void Tank::Shot() {
 
   Tweens& tw = scene().tweens();
   if (GameObject* model = tank3D.get()) {
+    constexpr double kKickSeconds = 0.05;
     glm::vec3 kickBy = model->forward() / kick;
-    // The kick stops where a wall would: the model is the tank object, collider and all.
-    if (TankMovement* m = tankMovement.get(); m && model == &m->gameObject())
-      kickBy = m->Confined(model->position() + kickBy) - model->position();
-    tw.MoveLocal(*model, model->localPosition() + kickBy, 0.05).ease(Ease::BounceIn);
+    // The kick stops where a wall or the other tank would: the model is the tank object,
+    // collider and all.
+    if (TankMovement* m = tankMovement.get(); m && model == &m->gameObject()) {
+      const glm::vec3 from = model->position();
+      kickBy = m->Blocked(from, from + kickBy) - from;
+      m->Kicked(from + kickBy, kKickSeconds + 2.0 / 60);  // and a frame or two for the tween to land
+    }
+    tw.MoveLocal(*model, model->localPosition() + kickBy, kKickSeconds).ease(Ease::BounceIn);
   }
   if (MeshRenderer* barrel = canyon.get()) {
     GameObject& b = barrel->gameObject();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/object.h"
@@ -42,6 +43,40 @@ glm::vec3 TankMovement::Confined(glm::vec3 p) const {
   return p;
 }
 
+float TankMovement::Clearance(glm::vec3 p, glm::vec2& nearest) const {
+  const TankMovement* o = other.get();
+  if (!o || !o->gameObject().activeInHierarchy()) return std::numeric_limits<float>::infinity();
+  const glm::vec3 at = o->gameObject().position();
+  const glm::vec2 a{at.x, at.z};
+  const glm::vec2 b = Engine::Get().time().time < o->kickUntil ? glm::vec2{o->kickTo.x, o->kickTo.z} : a;
+  const glm::vec2 q{p.x, p.z}, ab = b - a;
+  const float len2 = glm::dot(ab, ab);
+  nearest = len2 > 0 ? a + ab * std::clamp(glm::dot(q - a, ab) / len2, 0.0f, 1.0f) : a;
+  return glm::length(q - nearest) - radius - o->radius;
+}
+
+glm::vec3 TankMovement::Blocked(glm::vec3 from, glm::vec3 to) const {
+  glm::vec3 p = Confined(to);
+  glm::vec2 touch;
+  if (Clearance(p, touch) >= 0) return p;
+  const float gap = Clearance(from, touch);
+  glm::vec2 n = glm::vec2{from.x, from.z} - touch;
+  if (glm::length(n) < 1e-6f) return from;
+  n = glm::normalize(n);
+  // As at a wall: the part towards the other tank ends where they touch, the rest goes on.
+  glm::vec2 step{p.x - from.x, p.z - from.z};
+  const float in = glm::dot(step, n);
+  step += n * (std::max(in, -std::max(gap, 0.0f)) - in);
+  p = Confined(from + glm::vec3(step.x, 0, step.y));
+  // Rounding, a corner or a tank found already too close: never end nearer than it began.
+  return Clearance(p, touch) >= std::min(gap, 0.0f) - 1e-5f ? p : from;
+}
+
+void TankMovement::Kicked(glm::vec3 to, double seconds) {
+  kickTo = to;
+  kickUntil = Engine::Get().time().time + seconds;
+}
+
 void TankMovement::OnPhysics() {
   if (!active) return;
   float x = refactorValue(directionGoing.x);
@@ -49,10 +84,12 @@ void TankMovement::OnPhysics() {
   const float dt = static_cast<float>(Engine::Get().time().fixedDeltaTime);
   GameObject& o = gameObject();
   const glm::vec3 want = o.position() + glm::vec3(x, 0, z) * dt * constantVelocity;
-  const glm::vec3 p = Confined(want);
-  // At an edge the drift turns back inside, whatever a contact did or missed.
-  if (p.x != want.x) x = p.x < want.x ? -std::abs(x) : std::abs(x);
-  if (p.z != want.z) z = p.z < want.z ? -std::abs(z) : std::abs(z);
+  const glm::vec3 p = Blocked(o.position(), want);
+  // At an edge the drift turns back inside, whatever a contact did or missed; stopped by
+  // the other tank it keeps its way.
+  const glm::vec3 edge = Confined(want);
+  if (edge.x != want.x) x = edge.x < want.x ? -std::abs(x) : std::abs(x);
+  if (edge.z != want.z) z = edge.z < want.z ? -std::abs(z) : std::abs(z);
   directionGoing = {x, 0, z};
   o.SetPosition(p);
 }
@@ -68,7 +105,7 @@ void TankMovement::OnContact(const Contact& contact) {
 }
 
 void TankMovement::Describe(Fields& f) {
-  f("constantVelocity", constantVelocity)("boundsMin", bounds.min)("boundsMax", bounds.max)("directionGoing", directionGoing)("active", active);
+  f("constantVelocity", constantVelocity)("boundsMin", bounds.min)("boundsMax", bounds.max)("other", other)("radius", radius)("directionGoing", directionGoing)("active", active);
   f.Op("SetActive", this, &TankMovement::SetActive);
   f.Op("GetCurrentDirection", this, &TankMovement::GetCurrentDirection);
   f.Op("refactorValue", &TankMovement::refactorValue);

@@ -170,6 +170,9 @@ struct TankParts {
 // The two tones of high contrast, far apart in lightness for every kind of colour vision.
 const Color kContrastLight = Color::FromBytes(255, 245, 200);
 const Color kContrastDark = Color::FromBytes(25, 25, 30);
+// The team ring round the skirt: the widest part of the tank on the floor, so two tanks
+// stop where their rings touch.
+constexpr float kRingRadius = 1.08f;
 
 // The tank's object: its collider, its body moved by setting positions, its movement
 // inside the arena, its Tank (or TankEnemy) and its spin. The model is the tank object
@@ -191,6 +194,7 @@ Tank& BuildTankObject(Scene& s, const DuelTuning& t, bool enemy, GameObject& gro
   // The floor is centred on the origin; the collider's edge may reach a wall, never pass it.
   const glm::vec2 reach(t.arenaWidth / 2 - t.tankRadius, t.arenaDepth / 2 - t.tankRadius);
   move.bounds = {-reach, reach};
+  move.radius = kRingRadius;
   Tank& tank = enemy ? root.Add<TankEnemy>() : root.Add<Tank>();
   tank.tankMovement = Handle<TankMovement>(move);
   tank.tank3D = Handle<GameObject>(root);
@@ -220,7 +224,7 @@ void BuildTeamRing(Scene& s, GameObject& model, bool enemy, const std::string& s
   auto ringTeam = MakeMaterial("team" + sfx, ring);
   ringTeam->unlit = true;
   GameObject& teamRing = Child(s, model, "teamRing", {0, 0.025f, 0});
-  Draw(teamRing, meshes::Cylinder(1.08f, 0.04f, 24), ringTeam, false);
+  Draw(teamRing, meshes::Cylinder(kRingRadius, 0.04f, 24), ringTeam, false);
   if (contrast && !enemy) {
     auto rim = MakeMaterial("teamRim", kContrastDark);
     rim->unlit = true;
@@ -510,6 +514,8 @@ void BuildGameScene(Scene& scene) {
   TankParts you = BuildTank(scene, t, false, bullet, bulletCritic);
   TankParts enemy = BuildTank(scene, t, true, bullet, bulletCritic);
   static_cast<TankEnemy*>(enemy.tank)->tankYou = Handle<GameObject>(*you.root);
+  you.tank->tankMovement->other = enemy.tank->tankMovement;
+  enemy.tank->tankMovement->other = you.tank->tankMovement;
 
   GameObject& skinEnemyObj = scene.Create("skinManagerEnemy");
   auto& sme = skinEnemyObj.Add<SkinManagerEnemy>();
