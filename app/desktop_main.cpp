@@ -25,6 +25,7 @@
 #include "platform/engine/object.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/settings.h"
+#include "platform/engine/start_marks.h"
 #include "platform/engine/ui.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/capture.h"
@@ -48,8 +49,10 @@ namespace {
 // VT_SET="3:GameManager.tankYou.tankMovement.boundsMin=4.1 -6.1" gives a field a value at that
 // game time, as a scenario file's `set` does (here: the player's tank held to the east wall).
 // VT_WINDOW=1080x1920 opens the window at that size instead of the remembered one.
-// VT_FIRST_FRAME_FD=N writes the monotonic clock in nanoseconds, once the window is shown
-// with its first frame, to file descriptor N and closes it (for bench/start).
+// VT_FIRST_FRAME_FD=N writes, once the window is shown with its first frame, the moments of
+// the start and the time spent compiling and rasterising ("mark NAME NS", "spent WHAT NS")
+// and then "shown NS", on the monotonic clock, to file descriptor N and closes it (for
+// bench/start).
 // VT_FRAME_TIMES=path writes a line per frame: its number, the game time, the milliseconds
 // it took and "loaded <scene>" on a frame in which a scene load took effect.
 struct Shot {
@@ -140,9 +143,8 @@ void MarkFirstFrame(Desktop& desktop) {
   if (!fdText) return;
   const int fd = std::atoi(fdText);
   desktop.onShown = [fd] {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const std::string line = std::to_string(int64_t{now.tv_sec} * 1000000000 + now.tv_nsec) + "\n";
+    const int64_t now = start_marks::NowNs();
+    const std::string line = start_marks::Report() + "shown " + std::to_string(now) + "\n";
     if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
       Logf("desktop: cannot write the first-frame mark to descriptor {}", fd);
     close(fd);

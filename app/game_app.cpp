@@ -28,6 +28,7 @@
 #include "platform/engine/random.h"
 #include "platform/engine/recorder.h"
 #include "platform/engine/settings.h"
+#include "platform/engine/start_marks.h"
 #include "platform/engine/strings.h"
 #include "platform/engine/ui.h"
 #include "platform/engine/ui_focus.h"
@@ -228,6 +229,7 @@ int RunApp(const AppOptions& o) {
     std::cerr << "vortank: " << problem << "; use --headless to run without a window\n";
     return 1;
   }
+  start_marks::Mark("display");
   // The window's event loop gets SIGINT and SIGTERM from SDL as a close request, which
   // SDL sets up only where no handler is installed.
   if (o.headless) {
@@ -235,6 +237,7 @@ int RunApp(const AppOptions& o) {
     std::signal(SIGTERM, OnSignal);
   }
   if (!StartFolders(o)) return 1;
+  start_marks::Mark("folders");
   const uint64_t seed =
       o.seed ? *o.seed : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   Rng().Seed(seed);

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "app/game_app.h"
+#include "platform/engine/start_marks.h"
 
 int main(int argc, char** argv) {
+  vt::start_marks::Mark("main");
   // A shell starts a background job with SIGINT ignored, and SDL takes over only a default
   // one: without this, Ctrl+C or a script's kill -INT would not reach the game.
   std::signal(SIGINT, SIG_DFL);

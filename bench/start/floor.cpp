@@ -12,13 +12,26 @@
 #include <ctime>
 #include <string>
 
+namespace {
+int64_t NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+// The moments the game marks too, so that bench_start can set its phases beside these.
+std::string gMarks;
+void Mark(const char* phase) { gMarks += std::string("mark ") + phase + " " + std::to_string(NowNs()) + "\n"; }
+}  // namespace
+
 int main(int, char**) {
+  Mark("main");
   int w = 540, h = 960;
   if (const char* size = std::getenv("VT_WINDOW")) std::sscanf(size, "%dx%d", &w, &h);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "bench_start_floor: %s\n", SDL_GetError());
     return 1;
   }
+  Mark("video");
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -27,12 +40,14 @@ int main(int, char**) {
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   SDL_Window* window = SDL_CreateWindow("floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  if (window) Mark("window");
   SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
   if (!context) {
     std::fprintf(stderr, "bench_start_floor: %s\n", SDL_GetError());
     return 1;
   }
   SDL_GL_SetSwapInterval(1);
+  Mark("context");
   bool shown = false;
   for (bool running = true; running;) {
     const Uint32 start = SDL_GetTicks();
@@ -41,14 +56,13 @@ int main(int, char**) {
       if (e.type == SDL_QUIT) running = false;
     glClearColor(0.2f, 0.5f, 0.8f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
+    if (!shown) Mark("drawn");
     SDL_GL_SwapWindow(window);
     if (!shown) {
       SDL_ShowWindow(window);
       shown = true;
       if (const char* fd = std::getenv("VT_FIRST_FRAME_FD")) {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const std::string line = std::to_string(int64_t{now.tv_sec} * 1000000000 + now.tv_nsec) + "\n";
+        const std::string line = gMarks + "shown " + std::to_string(NowNs()) + "\n";
         if (write(std::atoi(fd), line.data(), line.size()) < 0) std::perror("bench_start_floor: mark");
         close(std::atoi(fd));
       }

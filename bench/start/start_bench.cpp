@@ -2,7 +2,9 @@
 // (bench_start_floor), in turn, in the same run. Each program is started with a pipe on
 // descriptor 100 and VT_FIRST_FRAME_FD=100; right after its first frame is shown it writes
 // the monotonic clock there. The figure is that time less the time just before the spawn.
-// With --rss-after S each program then runs S seconds more and its resident set is read.
+// The phases between the moments each program marks (see VT_FIRST_FRAME_FD in the game)
+// are printed beside the floor's. With --rss-after S each program then runs S seconds more
+// and its resident set is read, in all and by kind of mapping (/proc/PID/smaps).
 // With --reloads N it instead plays N matches in a window (VT_PRESS taps, then the end
 // panel's continue) and reads the game's VT_FRAME_TIMES around the scene's reload.
 // Run on a display, e.g. under Xvfb with Mesa's software renderer:
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -41,9 +44,29 @@ int64_t NowNs() {
   return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
 }
 
+// The kinds of mapping the resident set is split into, in the order they are printed.
+const std::vector<std::string> kKinds{"heap (brk)", "anonymous", "LLVM", "other libraries", "fonts",
+                                      "other files", "stack", "other"};
+
+std::string KindOf(const std::string& path, bool executableOrLibrary) {
+  if (path == "[heap]") return "heap (brk)";
+  if (path.empty()) return "anonymous";
+  if (path.rfind("[stack", 0) == 0) return "stack";
+  if (path[0] == '[') return "other";
+  if (path.find("libLLVM") != std::string::npos) return "LLVM";
+  if (path.find(".so") != std::string::npos || executableOrLibrary) return "other libraries";
+  for (const char* font : {".ttf", ".otf", ".ttc", "fontconfig"})
+    if (path.find(font) != std::string::npos) return "fonts";
+  return "other files";
+}
+
 struct Sample {
   double firstFrameMs = 0;
   double rssMb = 0;
+  std::map<std::string, double> marksMs;    // from the spawn
+  std::map<std::string, double> spentMs;    // work the program counted before its first frame
+  std::vector<std::string> markOrder;
+  std::map<std::string, double> kindsMb;    // the resident set by kind of mapping
 };
 
 double ResidentMb(pid_t pid) {
@@ -51,6 +74,27 @@ double ResidentMb(pid_t pid) {
   for (std::string line; std::getline(in, line);)
     if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
   return 0;
+}
+
+// The resident set of each kind of mapping, from /proc/PID/smaps.
+std::map<std::string, double> ResidentByKind(pid_t pid) {
+  std::map<std::string, double> mb;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+  std::string kind = "other";
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("Rss:", 0) == 0) {
+      mb[kind] += std::stod(line.substr(4)) / 1024.0;
+      continue;
+    }
+    // A mapping's header: "start-end perms offset dev inode [path]"; field lines start
+    // with a capitalised name and a colon.
+    std::istringstream words(line);
+    std::string range, perms, offset, dev, inode, path;
+    if (!(words >> range >> perms >> offset >> dev >> inode) || range.find('-') == std::string::npos) continue;
+    std::getline(words >> std::ws, path);
+    kind = KindOf(path, perms.find('x') != std::string::npos);
+  }
+  return mb;
 }
 
 void Stop(pid_t pid) {
@@ -118,11 +162,31 @@ std::optional<Sample> RunOnce(const std::vector<std::string>& args, const std::s
     Stop(pid);
     return std::nullopt;
   }
+  // "mark NAME NS" and "spent WHAT NS" lines, then "shown NS"; a bare number is an older
+  // game's mark of the first frame alone.
   Sample s;
-  s.firstFrameMs = static_cast<double>(std::stoll(text) - start) / 1e6;
+  const auto ms = [start](long long ns) { return static_cast<double>(ns - start) / 1e6; };
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string what, name;
+    long long ns = 0;
+    if (!(words >> what)) continue;
+    if (what == "mark" && words >> name >> ns) {
+      s.marksMs[name] = ms(ns);
+      s.markOrder.push_back(name);
+    } else if (what == "spent" && words >> name >> ns) {
+      s.spentMs[name] = static_cast<double>(ns) / 1e6;
+    } else if (what == "shown" && words >> ns) {
+      s.firstFrameMs = ms(ns);
+    } else if (std::isdigit(static_cast<unsigned char>(what[0]))) {
+      s.firstFrameMs = ms(std::stoll(what));
+    }
+  }
   if (rssAfter > 0) {
     std::this_thread::sleep_for(std::chrono::duration<double>(rssAfter));
     s.rssMb = ResidentMb(pid);
+    s.kindsMb = ResidentByKind(pid);
   }
   Stop(pid);
   return s;
@@ -210,6 +274,71 @@ std::optional<Reload> RunReload(const std::string& game, const std::string& dir,
   return r;
 }
 
+// What each phase took (median over the rounds, from the mark before it) and when it ended,
+// the game beside the floor; then the work the game counted before its first frame.
+void PrintPhases(const std::vector<Sample>& game, const std::vector<Sample>& floor) {
+  if (game.empty() || game[0].markOrder.empty()) return;
+  std::vector<std::string> order = game[0].markOrder;
+  order.push_back("shown");
+  const auto at = [](const Sample& s, const std::string& mark) -> std::optional<double> {
+    if (mark == "shown") return s.firstFrameMs;
+    if (mark == "exec") return 0.0;
+    const auto it = s.marksMs.find(mark);
+    return it == s.marksMs.end() ? std::nullopt : std::optional<double>(it->second);
+  };
+  // The phase ending at `mark`: from the latest earlier mark of `order` this program has.
+  const auto phase = [&](const std::vector<Sample>& runs, size_t i, bool& have) {
+    std::vector<double> ends, lengths;
+    for (const Sample& s : runs) {
+      const auto end = at(s, order[i]);
+      if (!end) continue;
+      double from = 0;
+      for (size_t k = i; k-- > 0;)
+        if (const auto m = at(s, order[k])) {
+          from = *m;
+          break;
+        }
+      ends.push_back(*end), lengths.push_back(*end - from);
+    }
+    have = !ends.empty();
+    return have ? std::pair{Median(lengths), Median(ends)} : std::pair{0.0, 0.0};
+  };
+  std::cout << "phases, medians in ms (length of the phase / time from exec at its end):\n";
+  std::cout << fmt::format("  {:<12} {:>17} {:>17}\n", "ends at", "game", "floor");
+  for (size_t i = 0; i < order.size(); ++i) {
+    bool g = false, f = false;
+    const auto [gl, ge] = phase(game, i, g);
+    const auto [fl, fe] = phase(floor, i, f);
+    std::cout << fmt::format("  {:<12} {:>17} {:>17}\n", order[i], g ? fmt::format("{:.1f} / {:.1f}", gl, ge) : "-",
+                             f ? fmt::format("{:.1f} / {:.1f}", fl, fe) : "-");
+  }
+  std::vector<std::string> works;
+  for (const auto& [name, ms] : game[0].spentMs) works.push_back(name);
+  for (const std::string& w : works) {
+    std::vector<double> v;
+    for (const Sample& s : game)
+      if (const auto it = s.spentMs.find(w); it != s.spentMs.end()) v.push_back(it->second);
+    std::cout << fmt::format("  the game's {} before the first frame: {:.1f} ms\n", w, Median(v));
+  }
+}
+
+// The resident set by kind of mapping, medians, the game beside the floor.
+void PrintKinds(const std::vector<Sample>& game, const std::vector<Sample>& floor) {
+  std::cout << "resident set by kind of mapping, medians in MB:\n";
+  std::cout << fmt::format("  {:<16} {:>8} {:>8}\n", "kind", "game", "floor");
+  for (const std::string& kind : kKinds) {
+    const auto median = [&](const std::vector<Sample>& runs) {
+      std::vector<double> v;
+      for (const Sample& s : runs) {
+        const auto it = s.kindsMb.find(kind);
+        v.push_back(it == s.kindsMb.end() ? 0.0 : it->second);
+      }
+      return Median(v);
+    };
+    std::cout << fmt::format("  {:<16} {:>8.1f} {:>8.1f}\n", kind, median(game), median(floor));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,6 +390,7 @@ int main(int argc, char** argv) {
   }
 
   std::vector<double> gameMs, floorMs, ratios, gameRss, floorRss;
+  std::vector<Sample> gameRuns, floorRuns;
   bool ok = RunOnce(gameArgs, size, log, 0) && RunOnce(floorArgs, size, log, 0);  // warm-up
   for (int r = 0; ok && r < rounds; ++r) {
     std::optional<Sample> g, f;
@@ -276,6 +406,7 @@ int main(int argc, char** argv) {
       ok = false;
       break;
     }
+    gameRuns.push_back(*g), floorRuns.push_back(*f);
     gameMs.push_back(g->firstFrameMs), floorMs.push_back(f->firstFrameMs);
     ratios.push_back(g->firstFrameMs / f->firstFrameMs);
     gameRss.push_back(g->rssMb), floorRss.push_back(f->rssMb);
@@ -289,6 +420,8 @@ int main(int argc, char** argv) {
         "exec to first frame shown at {}, median of {} rounds: game {:.1f} ms, floor {:.1f} ms, ratio {:.2f}x "
         "(median of the rounds' ratios {:.2f}x)\n",
         size, rounds, Median(gameMs), Median(floorMs), Median(gameMs) / Median(floorMs), Median(ratios));
+    PrintPhases(gameRuns, floorRuns);
+    if (rssAfter > 0) PrintKinds(gameRuns, floorRuns);
     if (rssAfter > 0)
       std::cout << fmt::format("resident set {} s after the first frame, median: game {:.1f} MB, floor {:.1f} MB, "
                                "ratio {:.2f}x\n",

@@ -14,6 +14,7 @@
 #include "platform/engine/files.h"
 #include "platform/engine/input.h"
 #include "platform/engine/log.h"
+#include "platform/engine/start_marks.h"
 #include "platform/engine/ui.h"
 #include "platform/render/renderer.h"
 
@@ -65,11 +66,12 @@ std::string X11DisplayProblem() {
     return v && *v;
   };
   if (!set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return "";
-  // Only the X11 driver: another one would find its own way to an invisible window.
-  if (SDL_VideoInit("x11") == 0) {
-    SDL_VideoQuit();
-    return "";
-  }
+  // Only the X11 driver: another one would find its own way to an invisible window. On
+  // success the video subsystem stays up, so the window does not set it up a second time.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (up) return "";
   return fmt::format("cannot reach the display DISPLAY={} ({})", std::getenv("DISPLAY"), SDL_GetError());
 }
 
@@ -98,6 +100,7 @@ bool Desktop::Open(const DesktopOptions& options, std::string& error) {
     return false;
   }
   sdlStarted_ = true;
+  start_marks::Mark("video");
   // Without controllers the game plays on: they are a way in, not a requirement.
   padsStarted_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   if (!padsStarted_) Logf("desktop: game controllers unavailable ({})", SDL_GetError());
@@ -125,6 +128,7 @@ bool Desktop::Open(const DesktopOptions& options, std::string& error) {
     Fail(std::string("no OpenGL window can be made (") + SDL_GetError() + ")", error);
     return false;
   }
+  start_marks::Mark("window");
   SDL_SetWindowMinimumSize(window_, 180, 320);
   if (!options.iconPath.empty()) {
     if (SDL_Surface* icon = IMG_Load(options.iconPath.c_str())) {
@@ -142,6 +146,7 @@ bool Desktop::Open(const DesktopOptions& options, std::string& error) {
   }
   SDL_GL_MakeCurrent(window_, context_);
   vsync_ = SDL_GL_SetSwapInterval(1) == 0;
+  start_marks::Mark("context");
 
   renderer_ = std::make_unique<GlRenderer>();
   std::string why;
@@ -150,6 +155,7 @@ bool Desktop::Open(const DesktopOptions& options, std::string& error) {
     return false;
   }
   renderer_->Install();
+  start_marks::Mark("renderer");
   SetSystem(std::make_unique<DesktopSystem>());
   Engine::Get().SetFixedFrames(false);
   if (fullscreen) SetFullscreen(true);
@@ -365,6 +371,7 @@ bool Desktop::Step(double realDelta) {
   if (!PumpEvents()) return false;
   UpdateScreenSize();
   Engine::Get().Frame(realDelta);
+  if (!shown_) start_marks::Mark("drawn");
   if (!Engine::Get().scene()) {  // nothing was drawn: show the bars' colour, not garbage
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glClearColor(GlRenderer::kBarColor.r, GlRenderer::kBarColor.g, GlRenderer::kBarColor.b, 1);

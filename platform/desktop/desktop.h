@@ -119,7 +119,8 @@ class Desktop {
 // Opens URLs with SDL_OpenURL; Quit ends Desktop::Run after the current frame.
 // Empty when the X display named by DISPLAY answers, or when it is not the one in use (a
 // Wayland session, a video driver asked for by name); else why not. SDL would otherwise go
-// on with an off-screen window that nobody sees.
+// on with an off-screen window that nobody sees. When the display answers, SDL's video
+// subsystem is left started for the window.
 std::string X11DisplayProblem();
 
 class DesktopSystem : public SystemServices {

@@ -100,6 +100,7 @@ struct GlRenderer::Impl {
   int litInUse = -1;
   int litTaps = 4;
   bool litFailed = false;
+  bool worldFailed = false;
   struct LitFrame {
     glm::vec3 toSun, sunColor, sky, ground, fogColor;
     glm::vec2 fogRange, shadowTexel;
@@ -158,6 +159,7 @@ struct GlRenderer::Impl {
   void FreeTargets();
   void RenderTo(Scene& scene, GLuint target);
   void WarmUp();
+  bool WorldPrograms();
   void Present(GLuint target);
   GpuMesh& Upload(const MeshRef& mesh);
   void Sweep();
@@ -213,17 +215,14 @@ bool GlRenderer::Impl::Init(std::string& error) {
   low = quality == "low" || (quality != "high" && IsSoftwareRenderer(rendererName ? rendererName : ""));
   std::string log;
   litTaps = low ? 2 : 4;
-  // The variant of most of the arena, made now so that a driver that cannot compile the
-  // lit shader is found at the start.
-  const bool litOk = BuildLit(render::kLitTexture | render::kLitShadows, log);
-  shadow = render::BuildProgram(ShaderKind::Shadow, es, log);
-  world = render::BuildProgram(ShaderKind::World, es, log);
+  // Only what every frame draws is compiled here; the world's programs wait for the first
+  // frame that draws a world (the first frame shown, the splash, draws none).
   ui = render::BuildProgram(ShaderKind::Ui, es, log);
   post = render::BuildProgram(ShaderKind::Post, es, log);
   if (low) opt.shadowMapSize = std::min(opt.shadowMapSize, opt.lowShadowMapSize);
   Logf("render: {}, {}, shaders in GLSL {}, {} quality", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
        rendererName ? rendererName : "?", es ? "300 es" : "330 core", low ? "low" : "high");
-  if (!litOk || !shadow || !world || !ui || !post) {
+  if (!ui || !post) {
     error = "the shaders do not compile on this driver: " + log;
     return false;
   }
@@ -231,9 +230,6 @@ bool GlRenderer::Impl::Init(std::string& error) {
   textures = std::make_unique<render::TextureStore>(opt.assetsDir.empty() ? AssetsDir() : opt.assetsDir);
   textures->Init();
 
-  shadowMvp = glGetUniformLocation(shadow, "uLightMvp");
-  worldViewProj = glGetUniformLocation(world, "uViewProj");
-  worldTex = glGetUniformLocation(world, "uTexture");
   uiProj = glGetUniformLocation(ui, "uProj");
   uiTex = glGetUniformLocation(ui, "uTexture");
   postScene = glGetUniformLocation(post, "uScene");
@@ -473,6 +469,7 @@ void GlRenderer::Impl::Sweep() {
 }
 
 void GlRenderer::Impl::ShadowPass(const std::vector<MeshRenderer*>& items, const Light& light, const Camera& cam) {
+  if (!WorldPrograms()) return;
   glm::vec3 lo(1e30f), hi(-1e30f);
   int casters = 0;
   for (MeshRenderer* mr : items) {
@@ -537,6 +534,24 @@ void GlRenderer::Impl::ShadowPass(const std::vector<MeshRenderer*>& items, const
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   glCullFace(GL_BACK);
+}
+
+// The shadow map's and the sprites' and particles' programs, made at their first draw.
+bool GlRenderer::Impl::WorldPrograms() {
+  if (shadow && world) return true;
+  if (worldFailed) return false;
+  std::string log;
+  if (!shadow) shadow = render::BuildProgram(ShaderKind::Shadow, es, log);
+  if (!world) world = render::BuildProgram(ShaderKind::World, es, log);
+  if (!shadow || !world) {
+    Logf("render: the shadow or world shader does not compile: {}", log);
+    worldFailed = true;
+    return false;
+  }
+  shadowMvp = glGetUniformLocation(shadow, "uLightMvp");
+  worldViewProj = glGetUniformLocation(world, "uViewProj");
+  worldTex = glGetUniformLocation(world, "uTexture");
+  return true;
 }
 
 bool GlRenderer::Impl::BuildLit(int f, std::string& log) {
@@ -658,7 +673,7 @@ void PushQuad(std::vector<WorldVertex>& out, const glm::vec3 c[4], glm::vec4 col
 }  // namespace
 
 void GlRenderer::Impl::DrawSprites(std::vector<SpriteRenderer*> sprites) {
-  if (sprites.empty()) return;
+  if (sprites.empty() || !WorldPrograms()) return;
   std::sort(sprites.begin(), sprites.end(), [this](SpriteRenderer* a, SpriteRenderer* b) {
     return glm::length(a->gameObject().position() - cameraPos) > glm::length(b->gameObject().position() - cameraPos);
   });
@@ -693,6 +708,7 @@ void GlRenderer::Impl::DrawParticles(Scene& scene) {
     }
   }
   if (worldVerts.empty()) return;
+  if (!WorldPrograms()) return worldVerts.clear();
   glUseProgram(world);
   glUniformMatrix4fv(worldViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
   glUniform1i(worldTex, 0);

@@ -46,7 +46,8 @@ class GlRenderer {
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
 
-  // Needs a current OpenGL 3.3 core context. Compiles the shaders and finds the fonts;
+  // Needs a current OpenGL 3.3 core context. Compiles the UI's shaders (the world's wait for
+  // their first draw) and finds the fonts;
   // false with `error` saying what is missing.
   bool Init(const RendererOptions& options, std::string& error);
   void Render(Scene& scene);

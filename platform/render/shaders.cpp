@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/engine/start_marks.h"
+
 namespace vt::render {
 
 namespace {
@@ -284,6 +286,7 @@ GLuint BuildProgram(ShaderKind kind, bool es, std::string& log, int shadowTaps, 
 }
 
 GLuint LinkProgram(const std::string& vertex, const std::string& fragment, std::string& log) {
+  const start_marks::Timed timed("shaders");
   GLuint vs = Compile(GL_VERTEX_SHADER, vertex, log);
   GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, log);
   if (!vs || !fs) {

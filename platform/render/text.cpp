@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine/log.h"
+#include "platform/engine/start_marks.h"
 
 namespace vt::render {
 
@@ -129,19 +130,27 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }  // namespace
 
 std::vector<std::string> FindFontFiles(const std::vector<FontQuery>& fonts) {
-  // One configuration for every lookup, let go afterwards: the game needs none later.
-  FcConfig* config = FcInitLoadConfigAndFonts();
+  // The packaged files first: reading fontconfig's configuration and caches costs more at
+  // the start than the rest of the fonts' set-up. One configuration for the lookups the
+  // packaged files do not answer, let go afterwards: the game needs none later.
+  const auto packaged = [](const std::string& compact) {
+    for (const char* f : {"/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf",
+                          "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"})
+      if (Lower(f).find(compact) != std::string::npos && std::filesystem::exists(f)) return std::string(f);
+    return std::string();
+  };
+  FcConfig* config = nullptr;
+  bool configTried = false;
   std::vector<std::string> files;
   for (const FontQuery& q : fonts) {
-    // The best match is always something; only a file of the asked family will do.
-    std::string file = config ? MatchFile(config, q.family, q.style) : std::string();
     std::string compact = Lower(q.family);
     std::erase(compact, ' ');
-    if (file.empty() || Lower(file).find(compact) == std::string::npos || !std::filesystem::exists(file)) {
-      file.clear();
-      for (const char* f : {"/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf",
-                            "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"})
-        if (Lower(f).find(compact) != std::string::npos && std::filesystem::exists(f)) file = f;
+    std::string file = packaged(compact);
+    if (file.empty()) {
+      if (!configTried) config = FcInitLoadConfigAndFonts(), configTried = true;
+      // The best match is always something; only a file of the asked family will do.
+      file = config ? MatchFile(config, q.family, q.style) : std::string();
+      if (file.empty() || Lower(file).find(compact) == std::string::npos || !std::filesystem::exists(file)) file.clear();
     }
     files.push_back(std::move(file));
   }
@@ -157,6 +166,7 @@ TextCache::~TextCache() {
 }
 
 bool TextCache::Init(std::string& error) {
+  const start_marks::Timed timed("fonts");
   const std::vector<std::string> found = FindFontFiles({{"Comfortaa", "Bold"}, {"DejaVu Sans", "Bold"}});
   files_[static_cast<int>(Font::Title)] = found[0];
   files_[static_cast<int>(Font::Numbers)] = found[1];
@@ -254,6 +264,7 @@ const TextCache::Entry* TextCache::Get(const std::string& text, Font font, int p
     it->second.lastUsed = frame;
     return it->second.texture ? &it->second : nullptr;
   }
+  const start_marks::Timed timed("text");
   TTF_Font* fill = Face(font, pixelSize, 0);
   TTF_Font* outline = outlinePx > 0 ? Face(font, pixelSize, outlinePx) : fill;
   Entry& e = entries_[key];
@@ -362,6 +373,7 @@ std::string DropLast(std::string s) {
 }  // namespace
 
 glm::ivec2 TextCache::Measure(const std::string& text, Font font, int pixelSize, int outlinePx) {
+  const start_marks::Timed timed("text");
   TTF_Font* f = Face(font, pixelSize, 0);
   if (!f || text.empty()) return {0, 0};
   const std::vector<std::string> lines = SplitLines(text);
@@ -446,6 +458,7 @@ void KeepNewest(Map& map, size_t keep, Drop drop) {
 
 void TextCache::Trim(int64_t frame) {
   fitFrame_ = frame;
+
   // The menus' labels go unused for a whole match, and rendering them all again made the
   // reload after it a long frame: a text is kept two minutes after its last use, and at
   // most kMaxTexts of them, so texts that keep changing (the clock, damage numbers) cannot

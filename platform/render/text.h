@@ -27,8 +27,8 @@ namespace vt::render {
 struct FontQuery {
   std::string family, style;
 };
-// Font files found through fontconfig's library (no subprocess), with the Debian paths
-// as a fallback; one per query, empty when the family is not installed.
+// Font files: the Debian packages' paths of the game's fonts, else fontconfig's library
+// (no subprocess); one per query, empty when the family is not installed.
 std::vector<std::string> FindFontFiles(const std::vector<FontQuery>& fonts);
 
 class TextCache {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine/log.h"
+#include "platform/engine/start_marks.h"
 
 namespace vt::render {
 
@@ -124,6 +125,7 @@ TextureStore::~TextureStore() {
 }
 
 void TextureStore::Init() {
+  const start_marks::Timed timed("textures");
   const uint8_t white[16 * 4] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
                                  255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
                                  255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
@@ -138,6 +140,7 @@ void TextureStore::Init() {
 }
 
 SpriteTex TextureStore::Load(const std::string& path, bool repeat) {
+  const start_marks::Timed timed("textures");
   SDL_Surface* raw = IMG_Load(path.c_str());
   if (!raw) {
     Logf("render: cannot load {}: {}", path, IMG_GetError());

@@ -226,6 +226,55 @@ TEST_F(RenderTest, TheSecondFrameCompilesWhatAFirstFrameWithoutAWorldLeft) {
   desktop_->renderer()->Install();
 }
 
+// The window's back buffer as the renderer left it, before any swap.
+std::vector<uint8_t> BackBuffer() {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  const glm::ivec2 s(std::lround(ScreenSize().x), std::lround(ScreenSize().y));
+  std::vector<uint8_t> px(static_cast<size_t>(s.x) * s.y * 4);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, s.x, s.y, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  return px;
+}
+
+// A fresh renderer compiles the world's programs at their first draw: its very first
+// frame of a world (a lit box and its shadow, a sprite) is the frame it draws
+// once everything is compiled.
+TEST_F(RenderTest, TheFirstFrameOfAWorldDrawsItAllBeforeItsProgramsWereMade) {
+  Engine::Get().RegisterScene("sprite-test", [](Scene& s) {
+    GameObject& cam = s.Create("Camera");
+    cam.SetLocalPosition({0, 0, -6});
+    cam.Add<Camera>().clearColor = kSky;
+    GameObject& sprite = s.Create("Sprite");
+    auto& sr = sprite.Add<SpriteRenderer>();
+    sr.sprite = "ui/circle";
+    sr.size = {3, 3};
+    sr.color = Color::FromBytes(250, 200, 40);
+  });
+  for (const char* scene : {"render-test", "sprite-test"}) {
+    SCOPED_TRACE(scene);
+    GlRenderer renderer;
+    std::string error;
+    ASSERT_TRUE(renderer.Init({}, error)) << error;
+    Engine::Get().UnloadScene();
+    Engine::Get().LoadScene(scene);
+    Scene& s = *Engine::Get().scene();
+    renderer.Render(s);
+    const std::vector<uint8_t> first = BackBuffer();
+    for (int i = 0; i < 3; ++i) renderer.Render(s);
+    const std::vector<uint8_t> later = BackBuffer();
+    ASSERT_EQ(first.size(), later.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < first.size(); ++i) differ += first[i] != later[i];
+    EXPECT_EQ(differ, 0u) << "of " << first.size() << " channels";
+    // And the world is there: the middle of the frame is not the sky.
+    const size_t mid = (static_cast<size_t>(ScreenSize().y / 2) * static_cast<size_t>(ScreenSize().x) +
+                        static_cast<size_t>(ScreenSize().x / 2)) * 4;
+    EXPECT_FALSE(Near({later[mid], later[mid + 1], later[mid + 2]}, kSky)) << "nothing drawn in the middle";
+  }
+  desktop_->renderer()->Install();
+}
+
 // Rows across the tilted box's left edge that hold a pixel between box and sky: a blended
 // edge, not a staircase.
 double SmoothEdgeShare(const RgbImage& img) {
