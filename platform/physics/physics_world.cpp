@@ -39,6 +39,18 @@ void ClampSpin(btRigidBody& body, float limit) {
 
 }  // namespace
 
+namespace {
+// Bullet's default pools hold 4096 contact manifolds and 4096 collision algorithms, written
+// through when made (4.4 MB resident per world); a duel has a few dozen bodies. Past a
+// pool's size Bullet takes more from the heap, so a busier scene still steps the same.
+btDefaultCollisionConstructionInfo PoolsForADuel() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 256;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+  return info;
+}
+}  // namespace
+
 struct PhysicsWorld::Impl {
   struct Body {
     uint64_t serial = 0;  // creation order, which fixes the dispatch order
@@ -90,7 +102,7 @@ struct PhysicsWorld::Impl {
   bool Receives(const Body& b) const;
 
   Scene& scene;
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{PoolsForADuel()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

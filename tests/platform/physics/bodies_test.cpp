@@ -37,6 +37,26 @@ TEST_F(PhysicsTest, DynamicBodyFallsAndRestsOnAFloorThatStaysPut) {
   }
 }
 
+// The world's contact pools are sized to a duel; a scene with more touching pairs than
+// that (here 300 boxes landing on one floor at once) still has every contact.
+TEST_F(PhysicsTest, MoreTouchingPairsThanADuelHasAllReportTheirContacts) {
+  constexpr int kSide = 15, kBoxes = kSide * 20;
+  Load([&](Scene& s) {
+    MakeBox(s, "floor", {0, 0, 0}, {80, 1, 80}, false);
+    for (int i = 0; i < kBoxes; ++i)
+      MakeFaller(s, {static_cast<float>(i % kSide) * 2.5f - 17.5f, 1.2f,
+                     static_cast<float>(i / kSide) * 2.5f - 25.0f});
+  });
+  RunSteps(30);
+  int landed = 0;
+  for (ContactLog* log : Engine::Get().scene()->All<ContactLog>()) {
+    const GameObject& o = log->gameObject();
+    landed += o.Get<Rigidbody>() && !o.Get<Rigidbody>()->isKinematic && !log->seen.empty() &&
+              std::abs(o.position().y - 1.0f) < 0.05f;
+  }
+  EXPECT_EQ(landed, kBoxes);
+}
+
 // Bodies that stayed put for a while are left alone in the step; whatever game code then
 // changes about one (its pose, a parent's pose or scale, its collider) still reaches
 // Bullet: a wall 3 units off a resting probe, changed so that it reaches the probe.
