@@ -43,7 +43,7 @@ struct Settings {
   std::string language;             // "" for the locale's (see strings.h)
   std::string renderer = "gl33";    // "gl33", or "gles3": OpenGL ES 3.0 through the same renderer
   // The frame's anti-aliasing and shadow: "high" (4x multisampling, a soft shadow), "low"
-  // (an edge-blending pass, a smaller shadow map with two filtered taps) or "auto" (low on
+  // (an edge-blending pass, a smaller shadow map with one filtered tap) or "auto" (low on
   // a software renderer, high on graphics hardware).
   std::string quality = "auto";
   bool reduceMotion = false;        // the panels' pop-ins, wiggles and slides become short fades

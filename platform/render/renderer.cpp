@@ -214,7 +214,7 @@ bool GlRenderer::Impl::Init(std::string& error) {
   const std::string quality = opt.quality.empty() ? TheSettings().quality : opt.quality;
   low = quality == "low" || (quality != "high" && IsSoftwareRenderer(rendererName ? rendererName : ""));
   std::string log;
-  litTaps = low ? 2 : 4;
+  litTaps = low ? 1 : 4;
   // Only what every frame draws is compiled here; the world's programs wait for the first
   // frame that draws a world (the first frame shown, the splash, draws none).
   ui = render::BuildProgram(ShaderKind::Ui, es, log);

@@ -31,7 +31,7 @@ struct RendererOptions {
   std::string quality;    // "auto", "low", "high"; "" for the `quality` setting
   int samples = 4;        // high quality
   int shadowMapSize = 1024;
-  int lowShadowMapSize = 768;  // low quality: two filtered taps on a map at most this size
+  int lowShadowMapSize = 1024;  // low quality: one filtered tap on a map at most this size
 };
 
 // Whether a GL_RENDERER string names a software rasteriser (llvmpipe, softpipe, ...).

@@ -65,10 +65,9 @@ layout(location = 0) out vec4 fragColor;
 float Shadow() {
   vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
   if (p.z >= 1.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
-#if SHADOW_TAPS == 2
-  // Two bilinear comparisons a texel and a half apart on a diagonal: a soft 3x3 kernel.
-  vec2 o = uShadowTexel * 0.75;
-  return 0.5 * (texture(uShadowMap, vec3(p.xy + vec2(-o.x, o.y), p.z)) + texture(uShadowMap, vec3(p.xy + vec2(o.x, -o.y), p.z)));
+#if SHADOW_TAPS == 1
+  // One bilinear comparison: a 2x2 kernel, the cheap frame's shadow.
+  return texture(uShadowMap, p);
 #else
   // Four bilinear comparisons a texel apart: a soft 4x4 kernel for four taps.
   vec2 o = uShadowTexel;
@@ -192,9 +191,10 @@ void main() {
 }
 )";
 
-// The low-quality frame's anti-aliasing: the scene, drawn single-sampled, is copied to the
-// window once, and where the luma changes sharply the pixel is blended along the edge
-// (found from four diagonal taps between texels; flat areas leave after those taps).
+// The low-quality frame's anti-aliasing: the scene, drawn single-sampled, goes to the
+// window in one pass, and where the luma changes sharply the pixel is blended with its
+// neighbours. Three taps a pixel: a software renderer runs every line of a shader for
+// every pixel, so a filter that leaves flat areas early saves nothing there.
 constexpr const char* kPostVertex = R"(
 out vec2 vUv;
 void main() {
@@ -207,34 +207,25 @@ void main() {
 constexpr const char* kPostFragment = R"(
 in vec2 vUv;
 uniform sampler2D uScene;
-uniform vec2 uTexel;
+uniform vec2 uTexel;  // of the scene
 layout(location = 0) out vec4 fragColor;
 float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
-  // The pixel and its four neighbours, unfiltered: cheap enough for every pixel.
-  ivec2 at = ivec2(gl_FragCoord.xy);
-  ivec2 last = textureSize(uScene, 0) - 1;
-  vec3 m = texelFetch(uScene, at, 0).rgb;
-  float lm = Luma(m);
-  float n = Luma(texelFetch(uScene, min(at + ivec2(0, 1), last), 0).rgb);
-  float s = Luma(texelFetch(uScene, max(at - ivec2(0, 1), ivec2(0)), 0).rgb);
-  float e = Luma(texelFetch(uScene, min(at + ivec2(1, 0), last), 0).rgb);
-  float w = Luma(texelFetch(uScene, max(at - ivec2(1, 0), ivec2(0)), 0).rgb);
-  float lo = min(lm, min(min(n, s), min(e, w)));
-  float hi = max(lm, max(max(n, s), max(e, w)));
-  if (hi - lo < max(0.04, hi * 0.125)) {
-    fragColor = vec4(m, 1.0);
-    return;
-  }
-  // Along the edge (across the luma gradient), further the shallower the edge, so a long
-  // staircase is blended along its length.
-  vec2 dir = vec2(s - n, e - w);
-  float reduce = max((n + s + e + w) * 0.03125, 1.0 / 128.0);
-  dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -8.0, 8.0) * uTexel;
-  vec3 a = 0.5 * (texture(uScene, vUv - dir * (1.0 / 6.0)).rgb + texture(uScene, vUv + dir * (1.0 / 6.0)).rgb);
-  vec3 b = a * 0.5 + 0.25 * (texture(uScene, vUv - dir * 0.5).rgb + texture(uScene, vUv + dir * 0.5).rgb);
-  float lb = Luma(b);
-  fragColor = vec4(lb < lo || lb > hi ? a : b, 1.0);
+#ifdef POST_SCALED
+  // The scene is smaller than the window: filtered up.
+  vec3 m = texture(uScene, vUv).rgb;
+#else
+  vec3 m = texelFetch(uScene, ivec2(gl_FragCoord.xy), 0).rgb;
+#endif
+  // Two filtered taps on opposite corners of the pixel, each the mean of a 2x2 block that
+  // holds it: together they see six of its eight neighbours.
+  vec3 a = texture(uScene, vUv + uTexel * 0.5).rgb;
+  vec3 b = texture(uScene, vUv - uTexel * 0.5).rgb;
+  float lm = Luma(m), la = Luma(a), lb = Luma(b);
+  float lo = min(lm, min(la, lb)), hi = max(lm, max(la, lb));
+  // Flat and gently shaded areas keep their pixel; an edge takes up to 3/4 of the blend.
+  float k = clamp((hi - lo - max(0.02, hi * 0.0625)) * 16.0, 0.0, 1.0);
+  fragColor = vec4(mix(m, (a + b) * 0.5, k * 0.75), 1.0);
 }
 )";
 
@@ -259,12 +250,15 @@ GLuint Compile(GLenum type, const std::string& text, std::string& log) {
 
 }  // namespace
 
-std::string ShaderText(ShaderKind kind, ShaderStage stage, bool es, int shadowTaps, int litFeatures) {
+std::string ShaderText(ShaderKind kind, ShaderStage stage, bool es, int shadowTaps, int features) {
   const ShaderSource src = SourceOf(kind);
   std::string defines = "#define SHADOW_TAPS " + std::to_string(shadowTaps) + "\n";
-  if (litFeatures & kLitTexture) defines += "#define LIT_TEXTURE\n";
-  if (litFeatures & kLitUnlit) defines += "#define LIT_UNLIT\n";
-  if (litFeatures & kLitShadows) defines += "#define LIT_SHADOWS\n";
+  if (kind == ShaderKind::Lit) {
+    if (features & kLitTexture) defines += "#define LIT_TEXTURE\n";
+    if (features & kLitUnlit) defines += "#define LIT_UNLIT\n";
+    if (features & kLitShadows) defines += "#define LIT_SHADOWS\n";
+  }
+  if (kind == ShaderKind::Post && (features & kPostScaled)) defines += "#define POST_SCALED\n";
   return std::string(es ? "#version 300 es\n" : "#version 330 core\n") + defines + kPrecision +
          (stage == ShaderStage::Vertex ? src.vertex : src.fragment);
 }
@@ -280,9 +274,9 @@ ShaderSource SourceOf(ShaderKind kind) {
   return {};
 }
 
-GLuint BuildProgram(ShaderKind kind, bool es, std::string& log, int shadowTaps, int litFeatures) {
-  return LinkProgram(ShaderText(kind, ShaderStage::Vertex, es, shadowTaps, litFeatures),
-                     ShaderText(kind, ShaderStage::Fragment, es, shadowTaps, litFeatures), log);
+GLuint BuildProgram(ShaderKind kind, bool es, std::string& log, int shadowTaps, int features) {
+  return LinkProgram(ShaderText(kind, ShaderStage::Vertex, es, shadowTaps, features),
+                     ShaderText(kind, ShaderStage::Fragment, es, shadowTaps, features), log);
 }
 
 GLuint LinkProgram(const std::string& vertex, const std::string& fragment, std::string& log) {

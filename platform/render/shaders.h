@@ -18,16 +18,18 @@ ShaderSource SourceOf(ShaderKind kind);
 // What a lit program is compiled with, one variant per set: a material texture, no
 // lighting (colour and emission only), the sun's shadow.
 enum LitFeature { kLitTexture = 1, kLitUnlit = 2, kLitShadows = 4, kLitVariants = 8 };
+// The edge-blend pass's one variant: the scene drawn smaller than the window.
+enum PostFeature { kPostScaled = 1 };
 
 enum class ShaderStage { Vertex, Fragment };
 // The whole text handed to the driver: the version line (330 core or 300 es), the
 // precision lines (which desktop GLSL accepts and ignores) and the body. `shadowTaps`
-// (2 or 4) is how many filtered shadow-map comparisons a lit fragment makes;
-// `litFeatures` the LitFeature bits of a lit program.
-std::string ShaderText(ShaderKind kind, ShaderStage stage, bool es, int shadowTaps = 4, int litFeatures = 0);
+// (1 or 4) is how many filtered shadow-map comparisons a lit fragment makes;
+// `features` the LitFeature bits of a lit program or the PostFeature bits of the post pass.
+std::string ShaderText(ShaderKind kind, ShaderStage stage, bool es, int shadowTaps = 4, int features = 0);
 
 // Compiles and links; 0 with `log` on failure. `es` selects "#version 300 es".
-GLuint BuildProgram(ShaderKind kind, bool es, std::string& log, int shadowTaps = 4, int litFeatures = 0);
+GLuint BuildProgram(ShaderKind kind, bool es, std::string& log, int shadowTaps = 4, int features = 0);
 // The same for whole texts of the two stages.
 GLuint LinkProgram(const std::string& vertex, const std::string& fragment, std::string& log);
 

@@ -35,20 +35,23 @@ TEST(ShaderCheck, EveryShaderCompilesInBothForms) {
     ShaderKind kind;
     const char* name;
     int shadowTaps;
-  } kinds[] = {{ShaderKind::Lit, "lit", 4},   {ShaderKind::Lit, "lit2", 2}, {ShaderKind::Shadow, "shadow", 4},
-               {ShaderKind::World, "world", 4}, {ShaderKind::Ui, "ui", 4},  {ShaderKind::Post, "post", 4}};
+    int features;
+  } kinds[] = {{ShaderKind::Lit, "lit", 4, 0},   {ShaderKind::Lit, "lit1", 1, 0},
+               {ShaderKind::Shadow, "shadow", 4, 0}, {ShaderKind::World, "world", 4, 0},
+               {ShaderKind::Ui, "ui", 4, 0},     {ShaderKind::Post, "post", 4, 0},
+               {ShaderKind::Post, "post_scaled", 4, kPostScaled}};
   int checked = 0;
   for (const auto& k : kinds)
     for (bool es : {false, true})
       for (ShaderStage stage : {ShaderStage::Vertex, ShaderStage::Fragment}) {
         // The extension tells the validator the stage.
         const auto file = dir / (std::string(k.name) + (es ? "_es" : "_330") + (stage == ShaderStage::Vertex ? ".vert" : ".frag"));
-        std::ofstream(file) << ShaderText(k.kind, stage, es, k.shadowTaps);
+        std::ofstream(file) << ShaderText(k.kind, stage, es, k.shadowTaps, k.features);
         const std::string out = Shell("glslangValidator '" + file.string() + "'", status);
         EXPECT_EQ(status, 0) << file.filename() << ":\n" << out;
         ++checked;
       }
-  EXPECT_EQ(checked, 24);
+  EXPECT_EQ(checked, 28);
 }
 
 // Each variant of the lit shader (a texture, unlit, the shadow, and their sets, at both
@@ -61,7 +64,7 @@ TEST(ShaderCheck, EveryLitVariantCompilesInBothForms) {
   std::filesystem::create_directories(dir);
   int checked = 0;
   for (int features = 0; features < kLitVariants; ++features)
-    for (int taps : {2, 4})
+    for (int taps : {1, 4})
       for (bool es : {false, true}) {
         const auto file = dir / ("lit" + std::to_string(features) + "_" + std::to_string(taps) + (es ? "_es" : "_330") + ".frag");
         std::ofstream(file) << ShaderText(ShaderKind::Lit, ShaderStage::Fragment, es, taps, features);
