@@ -67,11 +67,8 @@ int main(int argc, char** argv) {
   }
 
   Desktop desktop;
-  DesktopOptions options;
-  options.title = "Vortank skin pictures";
-  if (icons) options.width = 1152, options.height = 2048;  // the game's shape, so no bars
   std::string error;
-  if (!desktop.Open(options, error)) {
+  if (!skintool::OpenPictureWindow(desktop, icons, error)) {
     std::cerr << "vt_skin_pictures: " << error << " (run it under xvfb-run on a machine without a display)\n";
     return 1;
   }

@@ -8,6 +8,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/engine/object.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/settings.h"
 #include "platform/render/renderer.h"
 
 namespace vt::skintool {
@@ -67,6 +68,14 @@ RgbImage Frame(Desktop& desktop, PictureScene& shot, Color background) {
 }
 
 }  // namespace
+
+bool OpenPictureWindow(Desktop& desktop, bool large, std::string& error) {
+  MutableSettings().quality = "low";
+  DesktopOptions options;
+  options.title = "Vortank skin pictures";
+  if (large) options.width = 1152, options.height = 2048;
+  return desktop.Open(options, error);
+}
 
 void BuildPictureScene(Scene& s, PictureScene& shot) {
   GameObject& cam = s.Create("camera");

@@ -3,6 +3,7 @@
 // scene of its own, lit from the front, drawn through the game's renderer over black and
 // over white. Where the two renders differ the pixel is see-through by that much, which
 // also keeps the multisampled edges soft.
+#include <string>
 #include <vector>
 
 #include "app/scenes/tank_model.h"
@@ -20,6 +21,11 @@ struct PictureScene {
   Camera* camera = nullptr;
   TankModel tank;
 };
+
+// The window the pictures are drawn in, on low quality whatever the machine's GPU, so a
+// picture drawn anywhere matches the committed one. `large` for the icons: the game's
+// shape at 1152 x 2048, so the tank is over 512 pixels across.
+bool OpenPictureWindow(Desktop& desktop, bool large, std::string& error);
 
 // The camera, the sun and the tank, under "tank".
 void BuildPictureScene(Scene& s, PictureScene& shot);

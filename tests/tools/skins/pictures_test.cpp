@@ -113,10 +113,8 @@ TEST(SkinPictures, TheCommittedPicturesAreWhatTheRendererDrawsNow) {
   log::SetTerminal(false);
   const std::vector<Skin> skins = LoadSkins();
   Desktop desktop;
-  DesktopOptions options;
-  options.title = "Vortank skin pictures";
   std::string error;
-  ASSERT_TRUE(desktop.Open(options, error)) << error;
+  ASSERT_TRUE(skintool::OpenPictureWindow(desktop, false, error)) << error;
   skintool::PictureScene shot;
   Engine& e = Engine::Get();
   e.RegisterScene("pictures", [&shot](Scene& s) { skintool::BuildPictureScene(s, shot); });
