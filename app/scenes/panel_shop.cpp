@@ -94,9 +94,9 @@ GameObject& BuildPanelShop(Scene& s, GameObject& canvas) {
     ui::Panel(s, dots, "dot" + std::to_string(p), {(p - 1) * 80.0f, 0}, {44, 44}, Color{1, 1, 1, 1}, "ui/circle");
 
   // Between the cells and the dots: names a worn skin that has no cell.
-  GameObject& worn = ui::Panel(s, card, "worn", {0, -555}, {700, 64}, look::kGrass, "ui/rounded");
+  GameObject& worn = ui::Panel(s, card, "worn", {0, -552}, {700, 72}, look::kGrass, "ui/rounded");
   GameObject& wornText = ui::Label(s, worn, "wornText", "", {0, 2}, 40, Font::Title);
-  wornText.Get<Text>()->size = {680, 60};
+  wornText.Get<Text>()->size = {680, 68};
   worn.SetActive(false);
 
   ui::CloseButton(s, card, "buttonClose", {440, 670}, shop, "Close");
