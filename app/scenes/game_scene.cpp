@@ -379,11 +379,11 @@ void BuildDuelHints(Scene& s, Tank& you, GameObject& enemyTank, GameObject& play
   GameObject& canvas = s.Create("duelHints");
   canvas.Add<Canvas>().sortOrder = 15;
   GameObject& hint = ui::Node(s, canvas, "tapHint", {0, -520});
-  ui::Panel(s, hint, "tapHintCard", {0, -170}, {640, 120}, Color{0.03f, 0.05f, 0.12f, 0.72f});
+  ui::Panel(s, hint, "tapHintCard", {0, -170}, {880, 120}, Color{0.03f, 0.05f, 0.12f, 0.72f});
   ui::Label(s, hint, "tapHintText", Tr("duel.tapToFire"), {0, -168}, 72, Font::Title,
             Color::FromBytes(255, 213, 79))
       .Get<Text>()
-      ->size = {620, 110};
+      ->size = {860, 110};
   GameObject& hand = ui::Panel(s, hint, "tapHintHand", {0, 60}, {160, 200}, Color{1, 1, 1, 1}, "icons/hand");
   auto& th = canvas.Add<TapHint>();
   th.tank = Handle<Tank>(you);

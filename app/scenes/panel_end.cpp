@@ -10,14 +10,15 @@ namespace vt {
 namespace {
 
 // A tally row: caption on the left, figure on the right; returns the figure's label. The
-// caption takes the row up to the figure's box, so a longer wording keeps its words.
+// caption takes the row up to the figure's box, so a longer wording keeps its words; the
+// figure's box holds five digits.
 Text& TallyRow(Scene& s, GameObject& row, const std::string& caption, float fontSize, Color figure) {
   ui::Panel(s, row, row.name + "Back", {0, 0}, {780, fontSize * 1.7f}, Color{0, 0, 0, 0.22f});
-  GameObject& c = ui::Label(s, row, row.name + "Caption", caption, {-150, 0}, fontSize, Font::Title);
-  c.Get<Text>()->size = {460, fontSize * 1.5f};
+  GameObject& c = ui::Label(s, row, row.name + "Caption", caption, {-110, 0}, fontSize, Font::Title);
+  c.Get<Text>()->size = {540, fontSize * 1.5f};
   c.Get<Text>()->align = Align::Left;
-  GameObject& v = ui::Label(s, row, row.name + "Value", "0", {230, 0}, fontSize, Font::Numbers, figure);
-  v.Get<Text>()->size = {300, fontSize * 1.5f};
+  GameObject& v = ui::Label(s, row, row.name + "Value", "0", {270, 0}, fontSize, Font::Numbers, figure);
+  v.Get<Text>()->size = {220, fontSize * 1.5f};
   v.Get<Text>()->align = Align::Right;
   return *v.Get<Text>();
 }

@@ -23,10 +23,10 @@ GameObject& BuildPanelGift(Scene& s, GameObject& canvas) {
   ui::Panel(s, rays, "rayGlow", {0, 0}, {620, 620}, Color::FromBytes(255, 236, 179, 90), "ui/circle");
 
   GameObject& title = ui::Node(s, root, "title", {0, 640});
-  ui::Panel(s, title, "titleShadow", {0, -12}, {820, 170}, look::kShadow);
-  ui::Panel(s, title, "titleRibbon", {0, 0}, {820, 170}, look::kPurple);
+  ui::Panel(s, title, "titleShadow", {0, -12}, {940, 170}, look::kShadow);
+  ui::Panel(s, title, "titleRibbon", {0, 0}, {940, 170}, look::kPurple);
   GameObject& titleText = ui::Label(s, title, "titleText", Tr("gift.title"), {0, 6}, 100, Font::Title, look::kCoin);
-  titleText.Get<Text>()->size = {800, 150};
+  titleText.Get<Text>()->size = {920, 150};
 
   GameObject& tank = ui::Panel(s, root, "tank", {0, 120}, {600, 600}, Color{1, 1, 1, 1}, "skins/base");
 

@@ -1,6 +1,6 @@
 // Every panel laid out in every language at the phone-sized 540 x 960 window: each label's
-// text must fit its box (shrunk at most to the fitting rule's minimum, never cut), and at
-// the largest text scale it must still stay inside its box; on every screen a player
+// text must fit its box (shrunk at most to the fitting rule's minimum, never cut), at the
+// largest text scale too, where the box uses the room its row has; on every screen a player
 // reaches, no two labels shown are drawn on one another.
 #include <gtest/gtest.h>
 
@@ -215,11 +215,11 @@ TEST_P(PanelLayout, EveryLabelFitsItsBoxUncut) {
   }
 }
 
-TEST_P(PanelLayout, AtTheLargestTextScaleEveryLabelStaysInItsBox) {
+TEST_P(PanelLayout, AtTheLargestTextScaleEveryLabelStaysInItsBoxUncut) {
   MutableSettings().textScale = kMaxTextScale;
   for (const char* scene : {"boot", "game"}) {
     Load(scene);
-    const auto bad = Overflows(false);
+    const auto bad = Overflows(true);
     EXPECT_TRUE(bad.empty()) << GetParam() << " " << scene << ":" << Join(bad);
   }
 }
