@@ -117,6 +117,31 @@ void PanelShop::ChangePage(int _pageDirection) {
   RefreshIndexPage();
 }
 
+Button* PanelShop::TurnPageFrom(Button& edge, int step) {
+  GameObject* pages[kPages] = {page1.get(), page2.get(), page3.get()};
+  const int next = indexCurrentPage + step;
+  if (indexCurrentPage < 0 || indexCurrentPage >= kPages || next < 0 || next >= kPages) return nullptr;
+  GameObject* here = pages[indexCurrentPage];
+  GameObject* there = pages[next];
+  if (!here || !there || edge.gameObject().parent().get() != here) return nullptr;
+  // The same row there: its first cell going right, its last going left.
+  const float row = edge.gameObject().localPosition().y;
+  Button* to = nullptr;
+  for (size_t i = 0; i < there->childCount(); ++i) {
+    GameObject* cell = there->child(i);
+    Button* b = cell ? cell->Get<Button>() : nullptr;
+    if (!b || !cell->activeSelf() || std::abs(cell->localPosition().y - row) > 1) continue;
+    const float x = cell->localPosition().x;
+    if (!to || (step > 0 ? x < to->gameObject().localPosition().x : x > to->gameObject().localPosition().x)) to = b;
+  }
+  if (!to) return nullptr;
+  // A key is no press: the swipe's one-page-a-press lock stays as the finger left it.
+  const bool couldSwipe = canChangePage;
+  ChangePage(-step);
+  canChangePage = couldSwipe;
+  return to;
+}
+
 void PanelShop::Describe(Fields& f) {
   f("pagesParent", pagesParent)("page1", page1)("page2", page2)("page3", page3)("indexParent", indexParent);
   f("colorBase", colorBase)("colorCurrentPage", colorCurrentPage)("indexCurrentPage", indexCurrentPage);

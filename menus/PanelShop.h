@@ -10,6 +10,9 @@
 //
 // A worn skin that has no cell (one only the gift gives) gets no EQUIPPED mark, so a line
 // under the cells names it instead.
+//
+// Keys and pads turn the pages too: Right on the last cell of a row shows the next page with
+// the ring on that row's first cell, Left on the first cell the previous page.
 #include <vector>
 
 #include "core/Panel.h"
@@ -17,10 +20,11 @@
 #include "platform/engine/component.h"
 #include "platform/engine/tween.h"
 #include "platform/engine/ui.h"
+#include "platform/engine/ui_focus.h"
 
 namespace vt {
 
-class PanelShop : public Panel {
+class PanelShop : public Panel, public FocusPager {
   VT_COMPONENT(PanelShop)
  public:
   static constexpr int kPages = 3;
@@ -49,6 +53,7 @@ class PanelShop : public Panel {
 
   void OnFrame() override;
   void Describe(Fields& f) override;
+  Button* TurnPageFrom(Button& edge, int step) override;
 
  private:
   void SetSkins();

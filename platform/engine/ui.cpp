@@ -153,6 +153,8 @@ void TrackShown(Scene& scene, double now) {
 
 }  // namespace
 
+Button* TopButtonAt(Scene& scene, glm::vec2 point) { return TopButton(scene, point); }
+
 Button* ButtonAt(Scene& scene, glm::vec2 point) {
   Button* b = TopButton(scene, point);
   return b && b->interactable ? b : nullptr;

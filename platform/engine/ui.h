@@ -158,6 +158,9 @@ float CanvasScale(glm::vec2 screen);  // pixels per canvas unit
 void DispatchUiPointer(Scene& scene, glm::vec2 screenSize);
 // The topmost interactable, active button under a canvas point, or null.
 Button* ButtonAt(Scene& scene, glm::vec2 canvasPoint);
+// The topmost active button under a canvas point, interactable or not, or null when
+// something else that takes presses covers the point.
+Button* TopButtonAt(Scene& scene, glm::vec2 canvasPoint);
 
 // Screen size in pixels, set by the backend (headless: 1080 x 1920 unless told otherwise).
 glm::vec2 ScreenSize();
