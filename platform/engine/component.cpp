@@ -1,11 +1,17 @@
 #include "platform/engine/component.h"
 
+#include <atomic>
+
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/object.h"
 #include "platform/engine/scene.h"
 
 namespace vt {
+
+namespace {
+std::atomic<uint64_t> enableChanges{0};
+}  // namespace
 
 Component::~Component() = default;
 
@@ -15,10 +21,13 @@ bool Component::isActiveAndEnabled() const { return enabled_ && object_ && objec
 
 void Component::SetEnabled(bool on) {
   if (on == enabled_) return;
+  enableChanges.fetch_add(1, std::memory_order_relaxed);
   enabled_ = on;
   live_ = on && object_ && object_->activeInHierarchy();
   if (on && object_) object_->scene().QueueStart(*this);
 }
+
+uint64_t Component::enableEpoch() { return enableChanges.load(std::memory_order_relaxed); }
 
 void Component::OnFrame() { takesFrame_ = false; }
 void Component::OnPhysics() { takesPhysics_ = false; }

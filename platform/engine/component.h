@@ -56,6 +56,8 @@ class Component : public Object {
   Scene& scene() const;
   bool enabled() const { return enabled_; }
   void SetEnabled(bool on);
+  // Moves on whenever a component anywhere is enabled or disabled.
+  static uint64_t enableEpoch();
   bool started() const { return started_; }
   // Active in the hierarchy and enabled: the steps run.
   bool isActiveAndEnabled() const;

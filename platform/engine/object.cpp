@@ -22,6 +22,7 @@ namespace {
 // Shared by every object, so a stamp never repeats within the process.
 std::atomic<uint64_t> poseStamps{0};
 std::atomic<uint64_t> hierarchyChanges{0};
+std::atomic<uint64_t> scaleChanges{0};
 
 float Wrap360(float deg) {
   float w = std::fmod(deg, 360.0f);
@@ -58,6 +59,12 @@ GameObject::~GameObject() {
 }
 
 uint64_t GameObject::hierarchyEpoch() { return hierarchyChanges.load(std::memory_order_relaxed); }
+uint64_t GameObject::scaleEpoch() { return scaleChanges.load(std::memory_order_relaxed); }
+void GameObject::Rescaled() { scaleChanges.fetch_add(1, std::memory_order_relaxed); }
+
+void GameObject::WatchScale() {
+  for (GameObject* o = this; o; o = o->parent_.get()) o->scaleWatched_ = true;
+}
 
 void GameObject::SetActive(bool active) {
   if (active == active_) return;

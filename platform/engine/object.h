@@ -63,6 +63,11 @@ class GameObject final : public Object {
   // with Scene::version() (components made, objects destroyed) it tells a caller that kept
   // what it found under an object when to look again.
   static uint64_t hierarchyEpoch();
+  // Moves on whenever an object active in the hierarchy, that is watched or has something
+  // watched below it, is given another local scale; with hierarchyEpoch() it tells a
+  // caller when a watched object's world scale may have changed. Watching lasts.
+  static uint64_t scaleEpoch();
+  void WatchScale();
 
   // Hierarchy.
   Handle<GameObject> parent() const { return parent_; }
@@ -90,6 +95,7 @@ class GameObject final : public Object {
   void SetLocalScale(const glm::vec3& s) {
     if (s == localScale_) return;  // many movers set the same pose each frame
     localScale_ = s;
+    if (scaleWatched_ && activeInHierarchy_) Rescaled();
     Moved();
   }
 
@@ -171,11 +177,13 @@ class GameObject final : public Object {
     if (!world_.stale) MarkStale();
   }
   void MarkStale();
+  static void Rescaled();
 
   Scene* scene_;
   bool active_ = true;
   bool activeInHierarchy_ = true;  // kept up to date by SetActive and SetParent
   bool destroyQueued_ = false;
+  bool scaleWatched_ = false;
   uint64_t order_ = 0;  // creation order within the scene, as the scene lists objects
   Handle<GameObject> parent_;
   std::vector<Handle<GameObject>> children_;

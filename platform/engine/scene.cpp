@@ -1,13 +1,20 @@
 #include "platform/engine/scene.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
 namespace vt {
 
-Scene::Scene(std::string name) : name_(std::move(name)) {}
+namespace {
+// Shared by every scene, so no two scenes (nor one scene at two times) show the same version.
+std::atomic<uint64_t> versions{0};
+uint64_t NextVersion() { return versions.fetch_add(1, std::memory_order_relaxed) + 1; }
+}  // namespace
+
+Scene::Scene(std::string name) : name_(std::move(name)), version_(NextVersion()) {}
 
 Scene::~Scene() {
   routines_.StopAll(RoutineEnd::SceneUnloaded);
@@ -49,7 +56,7 @@ GameObject* Scene::Find(std::string_view name) const {
 
 void Scene::Register(Component* c) {
   c->order_ = nextOrder_++;
-  ++version_;
+  version_ = NextVersion();
   components_.push_back(Handle<Component>(c));
   pendingCreate_.push_back(Handle<Component>(c));
   for (auto& t : typeIndex_)
@@ -177,7 +184,7 @@ void Scene::DestroyNow(GameObject& object) {
   }
   for (GameObject* o : all)
     for (auto& c : o->components_) pendingStart_.erase(c->order_);
-  ++version_;
+  version_ = NextVersion();
 }
 
 template <class T, class OrderOf>

@@ -77,7 +77,7 @@ class Scene {
     return nullptr;
   }
   // Moves on whenever a component is made or an object destroyed, so a caller can keep
-  // what it found in the scene until then.
+  // what it found in the scene until then. Never the same in two scenes.
   uint64_t version() const { return version_; }
 
   RoutineScheduler& routines() { return routines_; }

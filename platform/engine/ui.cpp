@@ -144,8 +144,27 @@ bool Pressable(const Button& b) { return b.interactable && Shown(b); }
 
 bool Settled(const Button& b, double now) { return b.shownSince >= 0 && now - b.shownSince >= kSettleSeconds - 1e-6; }
 
+// What every button's shown state was last worked out from: whether a button is shown
+// turns on its scene's buttons, the active flags, the enabled flags and the scales above
+// it (its size is set when it is built). While none of those has moved on and the clock
+// has not gone back, no button came or went from view, and the walk over them is skipped:
+// most frames have no input and nothing popping in.
+struct ShownFrom {
+  uint64_t version = 0, hierarchy = 0, scales = 0, enables = 0;
+  bool operator==(const ShownFrom&) const = default;
+};
+ShownFrom gShownFrom;
+double gShownAt = 0;
+
 void TrackShown(Scene& scene, double now) {
+  const ShownFrom from{scene.version(), GameObject::hierarchyEpoch(), GameObject::scaleEpoch(),
+                       Component::enableEpoch()};
+  const bool same = from == gShownFrom && now >= gShownAt;
+  gShownFrom = from;
+  gShownAt = now;
+  if (same) return;
   for (Button* b : scene.All<Button>()) {
+    b->gameObject().WatchScale();
     if (!Shown(*b)) b->shownSince = -1;
     else if (b->shownSince < 0 || b->shownSince > now) b->shownSince = now;  // later: the clock was reset
   }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
@@ -120,6 +121,107 @@ TEST(ButtonPress, OnlyAPressBegunOnTheShownButtonClicksIt) {
     e.Frame();
     EXPECT_EQ(gCounter->clicks, c.clicks);
     EXPECT_EQ(gCounter->refusals, c.refusals);
+  }
+  e.uiDispatch = dispatch;
+  e.UnloadScene();
+}
+
+// The dispatch skips its look at every button on frames where nothing a button's being
+// shown turns on has changed; each way a button comes into or out of view must still
+// start its 0.35 s anew, though the frames around it have no input at all.
+TEST(ButtonPress, EveryWayOfShowingAButtonStartsItsSettling) {
+  Engine& e = Engine::Get();
+  const auto dispatch = e.uiDispatch;
+  e.uiDispatch = [] { DispatchUiPointer(*Engine::Get().scene(), ScreenSize()); };
+  SetScreenSize({1080, 1920});
+  const glm::vec2 on{540, 960};
+  const int settleFrames = static_cast<int>(std::lround(kSettleSeconds * 60));
+  // The button sits two levels below its canvas: what hides it may be far above it.
+  static GameObject *outer, *inner, *shelf;
+  struct Way {
+    const char* name;
+    std::function<void(bool)> show;
+  };
+  const Way ways[] = {
+      {"an object above it switched on and off", [](bool v) { outer->SetActive(v); }},
+      {"an object above it scaled from and to zero", [](bool v) { outer->SetLocalScale(glm::vec3(v ? 1 : 0)); }},
+      {"the button itself scaled", [](bool v) { gButton->gameObject().SetLocalScale(glm::vec3(v ? 1 : 0.01f)); }},
+      {"the button enabled and disabled", [](bool v) { gButton->SetEnabled(v); }},
+      {"its branch moved off and back onto the canvas", [](bool v) { inner->SetParent(v ? outer : shelf); }},
+      {"scaled up while switched off, then switched on",
+       [](bool v) {
+         if (v) {
+           outer->SetLocalScale(glm::vec3(1));
+           outer->SetActive(true);
+         } else {
+           outer->SetActive(false);
+           outer->SetLocalScale(glm::vec3(0));
+         }
+       }},
+  };
+  struct Timing {
+    const char* name;
+    bool hiddenFirst;  // hidden for a while, or shown and settled
+    int waited;        // frames between showing it again and the press
+    int clicks;
+  };
+  const Timing timings[] = {
+      {"a tap once shown 0.35 s", true, settleFrames - 1, 1},
+      {"a tap just short of 0.35 s", true, settleFrames - 2, 0},
+      {"a tap right after a hide of one frame", false, 0, 0},
+  };
+  for (const Way& way : ways)
+    for (const Timing& t : timings) {
+      SCOPED_TRACE(std::string(way.name) + ", " + t.name);
+      TheInput().Clear();
+      test::StartScene([](Scene& s) {
+        GameObject& canvas = s.Create("canvas");
+        canvas.Add<Canvas>();
+        outer = &s.Create("outer", &canvas);
+        inner = &s.Create("inner", outer);
+        shelf = &s.Create("shelf");
+        shelf->SetActive(false);
+        gButton = &s.Create("button", inner).Add<Button>();
+        gButton->size = {300, 120};
+        gCounter = &s.Create("target").Add<Counter>();
+        gButton->Bind(*gCounter, "Hit");
+      });
+      if (t.hiddenFirst) way.show(false);
+      Frames(settleFrames + 5);
+      if (!t.hiddenFirst) {
+        way.show(false);
+        e.Frame();
+      }
+      way.show(true);
+      e.Frame();
+      Frames(t.waited);
+      TheInput().QueuePointerDown(on);
+      e.Frame();
+      TheInput().QueuePointerUp(on);
+      e.Frame();
+      EXPECT_EQ(gCounter->clicks, t.clicks);
+    }
+  {
+    SCOPED_TRACE("the clock set back under a shown button: it has been shown since then");
+    TheInput().Clear();
+    test::StartScene([](Scene& s) {
+      GameObject& canvas = s.Create("canvas");
+      canvas.Add<Canvas>();
+      gButton = &s.Create("button", &canvas).Add<Button>();
+      gCounter = &s.Create("target").Add<Counter>();
+      gButton->Bind(*gCounter, "Hit");
+    });
+    gButton->gameObject().SetActive(false);
+    Frames(settleFrames);
+    gButton->gameObject().SetActive(true);
+    Frames(2 * settleFrames);
+    e.ResetTime();
+    Frames(settleFrames);
+    TheInput().QueuePointerDown(on);
+    e.Frame();
+    TheInput().QueuePointerUp(on);
+    e.Frame();
+    EXPECT_EQ(gCounter->clicks, 1);
   }
   e.uiDispatch = dispatch;
   e.UnloadScene();
