@@ -15,9 +15,17 @@
 namespace vt::server {
 namespace {
 
+// A short hash of an id, kept beside it: most comparisons with another id end on it
+// without reading the id itself, which at a million players is a cache miss away.
+uint32_t Tag(std::string_view id) { return static_cast<uint32_t>(std::hash<std::string_view>{}(id) >> 32); }
+
 struct Entry {
+  Entry(std::string i, std::string n, std::string s, int32_t p)
+      : id(std::move(i)), name(std::move(n)), skin(std::move(s)), points(p), tag(Tag(id)) {}
+  bool Is(std::string_view other, uint32_t otherTag) const { return tag == otherTag && id == other; }
   std::string id, name, skin;
   int32_t points = 0;
+  uint32_t tag = 0;  // Tag(id)
 };
 
 // Most points first, then by id: the order of the top list.
@@ -30,10 +38,11 @@ class SlotIndex {
 
   uint32_t Find(const std::deque<Entry>& entries, std::string_view id) const {
     if (table_.empty()) return kNone;
+    uint32_t tag = Tag(id);
     for (size_t i = Hash(id) & mask_;; i = (i + 1) & mask_) {
       uint32_t s = table_[i];
       if (s == kNone) return kNone;
-      if (entries[s].id == id) return s;
+      if (entries[s].Is(id, tag)) return s;
     }
   }
   // True when `more` insertions need a bigger table.
@@ -60,6 +69,13 @@ class SlotIndex {
   std::vector<uint32_t> table_;
   size_t mask_ = 0;
   size_t used_ = 0;
+};
+
+// A worker's draw for its next name answer, made ahead so that the player's entry, at a
+// million players a miss in every cache, is fetched while the worker does other things.
+struct NextPick {
+  size_t players = 0;  // the draw is uniform only over a board of this many
+  size_t index = 0;
 };
 
 }  // namespace
@@ -229,7 +245,7 @@ bool Board::Apply(State& state, std::vector<Player> page, bool published) {
   bool reachesTop = !published || state.topSlots.size() < std::max(topSize_, kTopKept);
   for (size_t i = 0; i < page.size() && !reachesTop; ++i) {
     reachesTop = std::find(state.topSlots.begin(), state.topSlots.end(), slots[i]) != state.topSlots.end() ||
-                 Before({page[i].id, {}, {}, page[i].points}, state.entries[state.topSlots.back()]);
+                 Before(Entry(page[i].id, {}, {}, page[i].points), state.entries[state.topSlots.back()]);
   }
   std::optional<SlotIndex> grown;
   if (state.index.NeedsRoom(inserts)) grown = SlotIndex::Sized(state.entries, inserts);
@@ -246,7 +262,7 @@ bool Board::Apply(State& state, std::vector<Player> page, bool published) {
       e.points = p.points;
       continue;
     }
-    state.entries.push_back({std::move(p.id), std::move(p.name), std::move(p.skin), p.points});
+    state.entries.emplace_back(std::move(p.id), std::move(p.name), std::move(p.skin), p.points);
     state.index.Insert(state.entries, static_cast<uint32_t>(state.entries.size() - 1));
   }
   if (published) state.sorted.swap(sorted);
@@ -296,20 +312,29 @@ void Board::RebuildTop(State& state, bool published) {
 
 std::string Board::NameAnswer(std::string_view userId) {
   auto& rng = ThreadRng();
+  uint32_t tag = Tag(userId);
   std::shared_lock lock(lock_);
   const State& s = *state_;
   size_t n = s.entries.size();
-  uint32_t self = userId.empty() ? SlotIndex::kNone : s.index.Find(s.entries, userId);
-  size_t others = n - (self != SlotIndex::kNone ? 1 : 0);
-  if (others == 0) {
+  bool alone = n == 0 || (n == 1 && !userId.empty() && s.entries[0].Is(userId, tag));
+  if (alone) {
     lock.unlock();
     const auto& skin = skins_[std::uniform_int_distribution<size_t>(0, skins_.size() - 1)(rng)];
     return WriteNameAnswer(GenerateName(rng), skin);
   }
-  size_t pick = std::uniform_int_distribution<size_t>(0, others - 1)(rng);
-  if (self != SlotIndex::kNone && pick >= self) ++pick;
-  const Entry& p = s.entries[pick];
-  return WriteNameAnswer(p.name, p.skin);
+  // Any player but the asker, each as likely: drawing again when the asker comes up
+  // spares looking the asker up first, and with two players or more it rarely repeats.
+  // The first draw was made at this thread's last answer, on any board of as many
+  // players, so its entry is already on its way from memory.
+  thread_local NextPick next;
+  std::uniform_int_distribution<size_t> any(0, n - 1);
+  const Entry* p = &s.entries[next.players == n ? next.index : any(rng)];
+  while (!userId.empty() && p->Is(userId, tag)) p = &s.entries[any(rng)];
+  std::string answer = WriteNameAnswer(p->name, p->skin);
+  next = {n, any(rng)};
+  const char* at = reinterpret_cast<const char*>(&s.entries[next.index]);
+  for (size_t offset = 0; offset < sizeof(Entry); offset += 32) __builtin_prefetch(at + offset);
+  return answer;
 }
 
 std::string Board::RankingAnswer(std::string_view userId) {

@@ -358,6 +358,33 @@ TEST_P(Backend, HandEditedRowsAreRepairedOnTheWayOut) {
   EXPECT_TRUE(log::Contains("unfit for an answer"));
 }
 
+// A worker draws its next opponent ahead of the request; a board that shrank or grew in
+// between must never be answered from with that draw.
+TEST_P(Backend, NameAnswersComeFromTheBoardAsItIsNow) {
+  std::vector<Player> many;
+  for (int i = 0; i < 1000; ++i) many.push_back({"m" + std::to_string(i), "Many" + std::to_string(i), i, "red"});
+  const std::vector<Player> few = {{"f1", "FewOne", 5, "gold"}, {"f2", "FewTwo", 6, "base"}};
+  ASSERT_TRUE(store_->Upsert(few));
+  Board board(*store_, kSkins, 10);
+  ASSERT_TRUE(board.Refresh());
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(store_->Upsert(many));
+    ASSERT_TRUE(board.Refresh(true));
+    ASSERT_EQ(board.Players(), 1002u);
+    ASSERT_TRUE(ParseNameAnswer(board.NameAnswer("f1")));
+    RawSql("DELETE FROM vt_players WHERE id LIKE 'm%'");
+    ASSERT_TRUE(board.Refresh(true));
+    ASSERT_EQ(board.Players(), 2u);
+    for (int i = 0; i < 5; ++i) {
+      auto n = ParseNameAnswer(board.NameAnswer("f1"));
+      ASSERT_TRUE(n);
+      EXPECT_EQ(n->name, "FewTwo") << "the only player but the asker";
+      EXPECT_EQ(n->skinId, "base");
+    }
+  }
+}
+
 class Http : public Backend {
  protected:
   void SetUp() override {
