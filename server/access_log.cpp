@@ -1,5 +1,6 @@
 #include "server/access_log.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <chrono>
@@ -77,11 +78,11 @@ void AccessLog::Write(std::string_view method, std::string_view path, unsigned s
                    stamp, us % 1000000, JsonString(m), JsonString(p), status, micros, JsonString(userHash));
   } else {
     line += stamp;
-    fmt::format_to(std::back_inserter(line), ".{:06}Z ", us % 1000000);
+    fmt::format_to(std::back_inserter(line), FMT_COMPILE(".{:06}Z "), us % 1000000);
     AppendClean(line, method, 16);
     line += ' ';
     AppendClean(line, path, 200);
-    fmt::format_to(std::back_inserter(line), " {} {}us u=", status, micros);
+    fmt::format_to(std::back_inserter(line), FMT_COMPILE(" {} {}us u="), status, micros);
     line += userHash;
     line += '\n';
   }

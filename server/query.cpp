@@ -1,7 +1,6 @@
 #include "server/query.h"
 
 #include <cstdint>
-#include <fmt/format.h>
 
 #include "protocol/endpoints.h"
 
@@ -91,7 +90,7 @@ Target ParseTarget(std::string_view raw) {
         t.error = "bad userId";
         return t;
       }
-      t.userId = value;
+      t.userId = std::move(value);
     } else if (key == "limit") {
       if (t.limit) {
         t.error = "limit given twice";
@@ -119,7 +118,11 @@ std::string ShortHash(std::string_view id) {
     h ^= c;
     h *= 1099511628211ull;
   }
-  return fmt::format("{:08x}", static_cast<uint32_t>(h ^ (h >> 32)));
+  // Every request's log line carries one: no formatting library on this path.
+  auto v = static_cast<uint32_t>(h ^ (h >> 32));
+  std::string out(8, '0');
+  for (int i = 7; i >= 0; --i, v >>= 4) out[static_cast<size_t>(i)] = "0123456789abcdef"[v & 15];
+  return out;
 }
 
 }  // namespace vt::server
