@@ -51,7 +51,7 @@ struct Connections::Entry {
   std::atomic<bool> served{false};    // an answer has gone out on it
   int64_t opened = 0;
   std::atomic<int64_t> since{0};      // waiting since, or the request's first byte
-  std::atomic<uint64_t> baseline{0};  // bytes the library had read when the last answer went out
+  std::atomic<uint64_t> baseline{0};  // bytes of the requests answered so far
 };
 
 Connections::Connections(size_t cap, size_t perClient, const TrustedProxies* uncapped,
@@ -176,11 +176,19 @@ void Connections::LineArrived(Entry* e) {
 
 void Connections::HeadersArrived(Entry* e) { e->state = kAnswering; }
 
-void Connections::Answered(Entry* e) {
-  // What the library has read so far: the next request may be in the kernel already.
-  int unread = 0;
-  if (ioctl(e->fd, FIONREAD, &unread) != 0) unread = 0;
-  e->baseline = BytesReceived(e->fd) - static_cast<uint64_t>(std::max(unread, 0));
+void Connections::Answered(Entry* e, std::optional<size_t> requestBytes) {
+  // No body is ever read, so the requests answered so far are every byte taken in up to
+  // the next request: added up here, no call into the kernel per request. The library
+  // does not count blank lines before a request line; after such a request an idle
+  // connection reads as one whose next request has begun, and is bounded as that is.
+  if (requestBytes) {
+    e->baseline += *requestBytes;
+  } else {
+    // What the library has read so far: the next request may be in the kernel already.
+    int unread = 0;
+    if (ioctl(e->fd, FIONREAD, &unread) != 0) unread = 0;
+    e->baseline = BytesReceived(e->fd) - static_cast<uint64_t>(std::max(unread, 0));
+  }
   e->since = Now();
   e->whole = false;
   e->served = true;

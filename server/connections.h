@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -54,7 +55,9 @@ class Connections {
   static void Closed(Entry* e);
   static void LineArrived(Entry* e);    // the request line is in
   static void HeadersArrived(Entry* e); // the whole request is in: it is being answered
-  static void Answered(Entry* e);       // the answer went out; the next request may come
+  // The answer went out; the next request may come. `requestBytes` is what the request
+  // took on the wire (its line and headers), when the library says.
+  static void Answered(Entry* e, std::optional<size_t> requestBytes);
 
   // Closes the requests that are past their bound, and says how many it closed in the
   // last second; call a few times a second.

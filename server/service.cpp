@@ -272,7 +272,10 @@ std::string ForwardedFor(MHD_Connection* c) {
 
 void OnCompleted(void* cls, MHD_Connection* c, void** reqCls, MHD_RequestTerminationCode) {
   auto* service = static_cast<Service*>(cls);
-  if (auto* e = EntryOf(c)) Connections::Answered(e);
+  if (auto* e = EntryOf(c)) {
+    auto size = MHD_get_connection_info(c, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+    Connections::Answered(e, size ? std::optional<size_t>(size->header_size) : std::nullopt);
+  }
   if (*reqCls) service->End(static_cast<Service::Request*>(*reqCls));
   *reqCls = nullptr;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/epoll.h>
@@ -868,6 +869,57 @@ TEST(SlowClients, ADripOnTheMetricsAddressLeavesRoomForTheScraper) {
   std::printf("20 dripping connections on the metrics address: %zu of %zu scrapes unanswered within 1 s\n",
               unanswered, probes);
   EXPECT_EQ(unanswered, 0u);
+}
+
+// A kept-alive connection's next request is bounded from its first byte, however many
+// answers went before; one that sends nothing more is only idle.
+TEST(SlowClients, AKeptAliveConnectionIsBoundedFromTheFirstByteOfItsNextRequest) {
+  log::SetTerminal(false);
+  LocalService local("kept-alive", {.port = 0, .threads = 2, .timeoutSeconds = 30, .requestTimeoutSeconds = 1,
+                                    .rateLimit = 0});
+  const std::string shortOne = "GET /healthz HTTP/1.1\r\nHost: a\r\n\r\n";
+  const std::string longOne = "GET /Vortank/ranking.php?userId=a HTTP/1.1\r\nHost: a\r\nX-Pad: " +
+                              std::string(300, 'p') + "\r\n\r\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> answered;
+    std::string then;
+    bool closed;
+  } cases[] = {
+      {"idle after one answer", {shortOne}, "", false},
+      {"idle after answers of different sizes", {longOne, shortOne, longOne}, "", false},
+      {"a request line begun and left", {shortOne}, "GET /heal", true},
+      {"headers begun and left after answers of different sizes", {longOne, shortOne},
+       "GET /healthz HTTP/1.1\r\nHost: a\r\nX-Pad: p", true},
+  };
+  std::vector<int> fds;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int fd = ConnectFrom("127.0.0.1", local.Port(), 5000);
+    ASSERT_GE(fd, 0);
+    fds.push_back(fd);
+    for (const auto& request : c.answered) {
+      ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+      ASSERT_EQ(ReadOne(fd).status, 200);
+    }
+    if (!c.then.empty()) {
+      ASSERT_EQ(send(fd, c.then.data(), c.then.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.then.size()));
+    }
+  }
+  // Well past the bound and its sweep, well short of the idle time-out.
+  std::this_thread::sleep_for(4s);
+  for (size_t i = 0; i < fds.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    pollfd p{fds[i], POLLIN | POLLRDHUP, 0};
+    char c;
+    bool closed = poll(&p, 1, 0) == 1 && recv(fds[i], &c, 1, MSG_DONTWAIT) <= 0;
+    EXPECT_EQ(closed, cases[i].closed);
+    if (!closed) {
+      ASSERT_EQ(send(fds[i], shortOne.data(), shortOne.size(), MSG_NOSIGNAL), static_cast<ssize_t>(shortOne.size()));
+      EXPECT_EQ(ReadOne(fds[i]).status, 200) << "an idle connection still serves";
+    }
+    close(fds[i]);
+  }
 }
 
 }  // namespace
