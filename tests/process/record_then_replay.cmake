@@ -4,6 +4,7 @@
 if(NOT VORTANK_REPLAYER)
   set(VORTANK_REPLAYER ${VORTANK})
 endif()
+file(MAKE_DIRECTORY ${WORK})
 set(file ${WORK}/record-then-replay.jsonl)
 file(REMOVE ${file})
 execute_process(COMMAND ${VORTANK} --headless --simulate 1 --tap-every 0.25 --seed 7 --record ${file}
