@@ -58,6 +58,7 @@ void YouTag::OnFrame() {
   if (phase == HintPhase::Waiting) {
     const GameObject* e = enemy.get();
     if (!e || !e->activeInHierarchy()) return;
+    if (const GameObject* c = cover.get(); c && c->activeInHierarchy()) return;
     phase = HintPhase::Shown;
     Show(tag, true);
   }
@@ -77,7 +78,7 @@ void YouTag::OnFrame() {
 }
 
 void YouTag::Describe(Fields& f) {
-  f("tank", tank)("enemy", enemy)("tag", tag)("offset", offset)("nearestZ", nearestZ)("secondsIntoDuel",
+  f("tank", tank)("enemy", enemy)("cover", cover)("tag", tag)("offset", offset)("nearestZ", nearestZ)("secondsIntoDuel",
                                                                                        secondsIntoDuel);
   f.Computed("shown", [this] { return Json(phase == HintPhase::Shown); });
 }

@@ -5,9 +5,9 @@
 // only (no match played yet), from the moment the player's tank may fire until its first
 // shot. It holds no button or press target, so a tap goes through it to the duel.
 //
-// YouTag: a "YOU" tag under the player's tank, from the matchmaking reveal (the opponent's
-// tank shows) until a few seconds into the duel; the blue ring alone fails players who do
-// not tell blue from red.
+// YouTag: a "YOU" tag under the player's tank, from the start of the duel (the opponent's
+// tank shows and the matchmaking backdrop, with the card that says "YOU", has gone) until
+// a few seconds into it; the blue ring alone fails players who do not tell blue from red.
 //
 // AimCue: a short line ahead of the player's barrel that brightens while a shot fired now
 // would meet the opponent (it does not lead a moving target). It shows by itself until
@@ -46,6 +46,7 @@ class YouTag : public Component {
  public:
   Handle<Tank> tank;
   Handle<GameObject> enemy;  // the opponent's tank object, hidden until the reveal
+  Handle<GameObject> cover;  // the matchmaking backdrop; the tag waits until it has gone
   Handle<GameObject> tag;
   glm::vec3 offset{0, 0.1f, -1.75f};  // from the tank: on the floor, towards the camera
   float nearestZ = -7.4f;             // the tag stays on the floor in view

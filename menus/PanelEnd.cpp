@@ -9,6 +9,7 @@
 #include "core/GameManager.h"
 #include "core/SoundManager.h"
 #include "core/Vibrator.h"
+#include "menus/PanelMatch.h"
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
 #include "platform/engine/strings.h"
@@ -112,6 +113,9 @@ Routine PanelEnd::rutineActivate() {
   const Tally& t = tally_;
 
   co_await Wait(1.5);
+  // The duel's clock has nothing more to say once the card comes (a time-out's red "0"
+  // would stay touching it).
+  if (PanelMatch::instance) PanelMatch::instance->HideTimer();
 
   float alpha = 0;
   const float alphaMax = 125;

@@ -45,6 +45,7 @@ void PanelMatch::StartPanel() {
   if (yourName) {
     yourName->text = Tr("match.you");
     if (Prefs().HasKey(ProfileKeys::PP_USER_NAME)) yourName->text = Prefs().GetString(ProfileKeys::PP_USER_NAME);
+    if (GameObject* c = yourCaption.get()) c->SetActive(yourName->text != Tr("match.you"));
   }
   if (enemyName) enemyName->text = "???";
   gameObject().SetActive(true);
@@ -168,8 +169,12 @@ void PanelMatch::StopTimer() {
   if (timer.state()) StopRoutine(timer);
 }
 
+void PanelMatch::HideTimer() {
+  if (GameObject* t = parentTimer.get()) t->SetActive(false);
+}
+
 void PanelMatch::Describe(Fields& f) {
-  f("you", you)("enemy", enemy)("yourName", yourName)("enemyName", enemyName)("vs", vs)("back", back)(
+  f("you", you)("enemy", enemy)("yourName", yourName)("yourCaption", yourCaption)("enemyName", enemyName)("vs", vs)("back", back)(
       "backImage", backImage)("parentTimer", parentTimer)("textTimer", textTimer);
   f.Computed("timer", [this] { return Json(timer.running()); });
   f("time", time)("finalEnemyName", finalEnemyName)("finalEnemySkin", finalEnemySkin);
@@ -178,6 +183,7 @@ void PanelMatch::Describe(Fields& f) {
   f.Op("GetFinalSkin", this, &PanelMatch::GetFinalSkin);
   f.Op("LoadEnemy", [this] { LoadEnemy(); });
   f.Op("StopTimer", [this] { StopTimer(); });
+  f.Op("HideTimer", [this] { HideTimer(); });
 }
 
 }  // namespace vt

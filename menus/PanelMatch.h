@@ -30,6 +30,7 @@ class PanelMatch : public Component {
   Handle<GameObject> you;
   Handle<GameObject> enemy;
   Handle<Text> yourName;
+  Handle<GameObject> yourCaption;  // "YOU" over the card: hidden while the name says it
   Handle<Text> enemyName;
   Handle<GameObject> vs;
   Handle<GameObject> back;
@@ -42,6 +43,8 @@ class PanelMatch : public Component {
   std::string GetFinalSkin();
   void LoadEnemy();
   void StopTimer();
+  // The end panel's card is coming: the countdown box, whatever it shows, goes.
+  void HideTimer();
 
   // The name request's address for a user id (percent-encoded into the query).
   static std::string NameRequestUrl(const std::string& userId);

@@ -325,8 +325,9 @@ GameObject& BuildFollowers(Scene& scene, GameObject& target) {
   const DuelTuning t = LoadDuelTuning();
   GameObject& root = scene.Create("followers");
 
-  // A small camera drone over the far wall: body, lens and two rotors.
-  GameObject& drone = Part(scene, root, "drone", {0, 3.2f, t.arenaDepth / 2 + 1.6f});
+  // A small camera drone over the far wall: body, lens and two rotors. Low enough to keep
+  // clear of the match timer above it.
+  GameObject& drone = Part(scene, root, "drone", {0, 2.6f, t.arenaDepth / 2 + 1.6f});
   auto body = MakeMaterial("droneBody", Rgb(69, 90, 100));
   auto lens = MakeMaterial("droneLens", Rgb(38, 198, 218));
   lens->emission = Rgb(0, 120, 140);

@@ -375,16 +375,17 @@ TankParts BuildTank(Scene& s, const DuelTuning& t, bool enemy, const Template& b
 
 // The first match's "TAP TO FIRE" hint over the lower half (no press target in it, so
 // taps reach the duel) and the "YOU" tag on the floor in front of the player's tank.
-void BuildDuelHints(Scene& s, Tank& you, GameObject& enemyTank, GameObject& playerGroup) {
+YouTag& BuildDuelHints(Scene& s, Tank& you, GameObject& enemyTank, GameObject& playerGroup) {
   GameObject& canvas = s.Create("duelHints");
   canvas.Add<Canvas>().sortOrder = 15;
   GameObject& hint = ui::Node(s, canvas, "tapHint", {0, -520});
-  ui::Panel(s, hint, "tapHintCard", {0, -170}, {880, 120}, Color{0.03f, 0.05f, 0.12f, 0.72f});
-  ui::Label(s, hint, "tapHintText", Tr("duel.tapToFire"), {0, -168}, 72, Font::Title,
+  ui::Panel(s, hint, "tapHintCard", {0, -100}, {880, 120}, Color{0.03f, 0.05f, 0.12f, 0.72f});
+  ui::Label(s, hint, "tapHintText", Tr("duel.tapToFire"), {0, -98}, 72, Font::Title,
             Color::FromBytes(255, 213, 79))
       .Get<Text>()
       ->size = {860, 110};
-  GameObject& hand = ui::Panel(s, hint, "tapHintHand", {0, 60}, {160, 200}, Color{1, 1, 1, 1}, "icons/hand");
+  // Under the card, below the floor: the YOU tag under the tank never reaches down here.
+  GameObject& hand = ui::Panel(s, hint, "tapHintHand", {0, -295}, {140, 175}, Color{1, 1, 1, 1}, "icons/hand");
   auto& th = canvas.Add<TapHint>();
   th.tank = Handle<Tank>(you);
   th.hint = Handle<GameObject>(hint);
@@ -400,6 +401,7 @@ void BuildDuelHints(Scene& s, Tank& you, GameObject& enemyTank, GameObject& play
   yt.tank = Handle<Tank>(you);
   yt.enemy = Handle<GameObject>(enemyTank);
   yt.tag = Handle<GameObject>(tag);
+  return yt;
 }
 
 // A flat strip on the floor plane's level of the muzzle, reaching two units ahead of it;
@@ -531,13 +533,15 @@ void BuildGameScene(Scene& scene) {
   BuildFollowers(scene, *you.root);
 
   BuildHud(scene, cc);
-  BuildDuelHints(scene, *you.tank, *enemy.root, *you.group);
+  YouTag& youTag = BuildDuelHints(scene, *you.tank, *enemy.root, *you.group);
   BuildAimCue(scene, t, *you.tank, *enemy.tank);
   GameObject& panels = scene.Create("panels");
   panels.Add<Canvas>().sortOrder = 20;
   // Later panels draw over earlier ones: the shop, gift and ranking cards cover the start panel.
   cc.panelStart = Handle<GameObject>(BuildPanelStart(scene, panels, &menuCamera));
-  cc.panelMatch = Handle<GameObject>(BuildPanelMatch(scene, panels).gameObject());
+  PanelMatch& match = BuildPanelMatch(scene, panels);
+  cc.panelMatch = Handle<GameObject>(match.gameObject());
+  youTag.cover = match.back;
   cc.panelEnd = Handle<GameObject>(BuildPanelEnd(scene, panels));
   cc.panelShop = Handle<GameObject>(BuildPanelShop(scene, panels));
   cc.panelGift = Handle<GameObject>(BuildPanelGift(scene, panels));

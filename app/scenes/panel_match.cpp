@@ -16,6 +16,7 @@ const Color kEnemyRed = Color::FromBytes(229, 57, 53);
 struct NameCard {
   GameObject* card;
   Text* name;
+  GameObject* caption;
 };
 
 NameCard Card(Scene& s, GameObject& parent, const std::string& id, const std::string& caption, glm::vec2 pos,
@@ -27,7 +28,7 @@ NameCard Card(Scene& s, GameObject& parent, const std::string& id, const std::st
   ui::Label(s, strip, id + "CaptionText", caption, {0, 2}, 40, Font::Title, look::kCoin);
   GameObject& name = ui::Label(s, card, id + "Name", "", {0, -10}, 92, Font::Title);
   name.Get<Text>()->size = {820, 140};
-  return {&card, name.Get<Text>()};
+  return {&card, name.Get<Text>(), &strip};
 }
 
 }  // namespace
@@ -62,6 +63,7 @@ PanelMatch& BuildPanelMatch(Scene& s, GameObject& canvas) {
   pm.you = Handle<GameObject>(*you.card);
   pm.enemy = Handle<GameObject>(*enemy.card);
   pm.yourName = Handle<Text>(you.name);
+  pm.yourCaption = Handle<GameObject>(*you.caption);
   pm.enemyName = Handle<Text>(enemy.name);
   pm.vs = Handle<GameObject>(vs);
   pm.back = Handle<GameObject>(back);

@@ -71,10 +71,12 @@ GameObject& BuildPanelShop(Scene& s, GameObject& canvas) {
   GameObject& dim = ui::Panel(s, root, "shopBack", {0, 0}, {kCanvasWidth * 1.2f, kCanvasHeight * 1.2f},
                               Color{0, 0, 0, 0.6f}, "ui/white");
   dim.Get<Image>()->raycastTarget = true;
-  GameObject& card = look::Card(s, root, "shopCard", {0, -30}, {1000, 1480}, kOpaqueCard);
-  GameObject& title = ui::Panel(s, card, "shopTitle", {0, 670}, {560, 140}, look::kOrange);
+  // From edge to edge and from under the pills to below PLAY: every part of the start
+  // panel is behind it.
+  GameObject& card = look::Card(s, root, "shopCard", {0, -30}, {kCanvasWidth, 1700}, kOpaqueCard);
+  GameObject& title = ui::Panel(s, card, "shopTitle", {0, 760}, {560, 140}, look::kOrange);
   ui::Label(s, title, "shopTitleText", Tr("shop.title"), {0, 4}, 84, Font::Title);
-  ui::Label(s, card, "shopHint", Tr("shop.hint"), {0, 560}, 40, Font::Title, Color{1, 1, 1, 0.75f});
+  ui::Label(s, card, "shopHint", Tr("shop.hint"), {0, 630}, 40, Font::Title, Color{1, 1, 1, 0.75f});
 
   // Pages: a scaled view so the pages' 73-unit spacing is a page width on screen.
   GameObject& view = ui::Node(s, card, "pagesView", {0, -10});
@@ -89,17 +91,17 @@ GameObject& BuildPanelShop(Scene& s, GameObject& canvas) {
     pages[p] = &page;
   }
 
-  GameObject& dots = ui::Node(s, card, "indexParent", {0, -620});
+  GameObject& dots = ui::Node(s, card, "indexParent", {0, -660});
   for (int p = 0; p < PanelShop::kPages; ++p)
     ui::Panel(s, dots, "dot" + std::to_string(p), {(p - 1) * 80.0f, 0}, {44, 44}, Color{1, 1, 1, 1}, "ui/circle");
 
   // Between the cells and the dots: names a worn skin that has no cell.
-  GameObject& worn = ui::Panel(s, card, "worn", {0, -552}, {700, 72}, look::kGrass, "ui/rounded");
+  GameObject& worn = ui::Panel(s, card, "worn", {0, -575}, {700, 72}, look::kGrass, "ui/rounded");
   GameObject& wornText = ui::Label(s, worn, "wornText", "", {0, 2}, 40, Font::Title);
   wornText.Get<Text>()->size = {680, 68};
   worn.SetActive(false);
 
-  ui::CloseButton(s, card, "buttonClose", {440, 670}, shop, "Close");
+  ui::CloseButton(s, card, "buttonClose", {430, 760}, shop, "Close");
 
   shop.pagesParent = Handle<GameObject>(pagesParent);
   shop.page1 = Handle<GameObject>(pages[0]);

@@ -300,7 +300,9 @@ TEST(ScreenLayout, PillsClearTheTimerAndVsClearsYouOnEveryFrame) {
       }
     }
     ASSERT_GT(endAt, 0) << "the duel did not end";
-    EXPECT_GT(pillFramesWithTimer, 20) << "the pills never came back while the timer showed";
+    // The timer leaves when the end panel's card comes, before the pills come back: the
+    // frames with both are those of the pills leaving at Play.
+    EXPECT_GT(pillFramesWithTimer, 10) << "the pills never showed with the timer";
     EXPECT_GT(vsFrames, 30) << "the VS badge never showed";
     for (const auto& [what, n] : clashes)
       ADD_FAILURE() << what << " in " << n << " frame-windows, first " << first[what];
@@ -350,6 +352,136 @@ TEST(ScreenLayout, TheStartScreenShowsThePlayersTank) {
   PanelStart::instance->Play();
   Engine::Get().Frame();
   EXPECT_EQ(Camera::Main(scene)->gameObject().name, "mainCamera");
+}
+
+
+// Everything of a widget tree that is drawn, on the screen canvas, whether it sits on the
+// screen's canvas or on a world-space one (the YOU tag).
+Box Drawn(GameObject& o) { return o.Get<Canvas>() && o.Get<Canvas>()->worldSpace ? OnScreen(o) : OnCanvas(&o); }
+
+// "YOU" is said once on the way into a duel: on the player's card, or (once the cards have
+// gone) by the tag on the floor, never two of them on one frame. With a stored name the card
+// shows the name with "YOU" over it.
+TEST(ScreenLayout, MatchmakingSaysYouOnce) {
+  for (const char* name : {"", "ALICE"}) {
+    SCOPED_TRACE(*name ? "a stored name" : "no stored name");
+    const std::string stored = name;
+    GameManager& gm = test::StartGame(3, [&](PrefStore& p) {
+      p.SetInt("gamesPlayed", 2);
+      if (!stored.empty()) p.SetString("userName", stored);
+    });
+    Scene& scene = *Engine::Get().scene();
+    GameObject& tag = *scene.All<YouTag>().front()->tag;
+    const std::string you = "YOU";
+    PanelStart::instance->Play();
+    int most = 0, framesWithOne = 0;
+    std::string worst;
+    for (int f = 0; f < 8 * 60; ++f) {
+      Engine::Get().Frame();
+      std::string seen;
+      int n = 0;
+      for (Text* t : scene.All<Text>()) {
+        if (t->text != you || !t->enabled() || !t->gameObject().activeInHierarchy()) continue;
+        if (t->gameObject().parent()->parent().get() == &tag) continue;  // the floor tag's own, counted below
+        const Box b = OnCanvas(&t->gameObject());
+        if (b.empty() || b.max.x - b.min.x < 2) continue;  // scaled away
+        ++n, seen += " " + t->gameObject().name;
+      }
+      if (tag.activeInHierarchy()) ++n, seen += " the floor tag";
+      if (n > most) most = n, worst = "at " + std::to_string(Engine::Get().time().time) + " s:" + seen;
+      framesWithOne += n == 1;
+    }
+    EXPECT_LE(most, 1) << worst;
+    EXPECT_GT(framesWithOne, 60) << "YOU never showed";
+    EXPECT_TRUE(gm.tankYou->CanShot()) << "the duel did not start";
+  }
+}
+
+// The first match's tapping hand, bobbing by its hint, against the YOU tag under the
+// player's tank, wherever in the arena the tank stands, and against the hint's card.
+TEST(ScreenLayout, TheTapHintsHandLeavesTheYouTagUncovered) {
+  GameManager& gm = test::StartGame(1, [](PrefStore& p) { p.SetInt("gamesPlayed", 0); });
+  Scene& scene = *Engine::Get().scene();
+  PanelStart::instance->Play();
+  for (int f = 0; f < 8 * 60 && !gm.tankYou->CanShot(); ++f) Engine::Get().Frame();
+  ASSERT_TRUE(gm.tankYou->CanShot());
+  gm.tankYou->tankMovement->SetActive(false);
+  gm.tankEnemy->gameObject().SetPosition({0, 0, 6});
+  const TapHint& hint = *scene.All<TapHint>().front();
+  GameObject& hand = *hint.hand;
+  GameObject& tag = *scene.All<YouTag>().front()->tag;
+  const Box card = OnCanvas(scene.Find("tapHintCard"));
+  const TankMovement::Rect r = gm.tankYou->tankMovement->bounds;
+  int checked = 0;
+  for (float x = r.min.x; x <= r.max.x + 1e-3f; x += (r.max.x - r.min.x) / 8)
+    for (float z = r.min.y; z <= r.max.y + 1e-3f; z += (r.max.y - r.min.y) / 6) {
+      gm.tankYou->gameObject().SetPosition({x, 0, z});
+      Engine::Get().Frame();
+      if (!tag.activeInHierarchy() || !hand.activeInHierarchy()) continue;
+      Box h = OnCanvas(&hand);
+      h.max.y += 40;  // the top of its bob
+      const Box t = Drawn(tag);
+      EXPECT_FALSE(Overlap(h, t)) << "tank at " << x << ", " << z << ": hand " << Show(h) << ", tag " << Show(t);
+      EXPECT_FALSE(Overlap(h, card)) << "the hand " << Show(h) << " on its card " << Show(card);
+      ++checked;
+    }
+  EXPECT_GT(checked, 40);
+}
+
+// The camera drone over the far wall follows the player's tank sideways; wherever it is, it
+// stays clear of the match timer.
+TEST(ScreenLayout, TheDroneNeverSitsOnTheTimer) {
+  GameManager& gm = test::StartGame(1, [](PrefStore& p) { p.SetInt("gamesPlayed", 2); });
+  Scene& scene = *Engine::Get().scene();
+  PanelStart::instance->Play();
+  for (int f = 0; f < 8 * 60 && !gm.tankYou->CanShot(); ++f) Engine::Get().Frame();
+  Engine::Get().Frame();
+  GameObject& drone = *scene.Find("drone");
+  const Camera& cam = *Camera::Main(scene);
+  const Box timer = OnCanvas(PanelMatch::instance->parentTimer.get());
+  ASSERT_FALSE(timer.empty());
+  const TankMovement::Rect r = gm.tankYou->tankMovement->bounds;
+  for (float x = r.min.x; x <= r.max.x + 1e-3f; x += (r.max.x - r.min.x) / 16) {
+    glm::vec3 at = drone.position();
+    at.x = x;
+    // Body and rotors, however the drone turns.
+    Box d;
+    for (const float dx : {-0.75f, 0.75f})
+      for (const float dy : {-0.16f, 0.22f})
+        for (const float dz : {-0.75f, 0.75f}) {
+          const auto p = cam.Project(at + glm::vec3(dx, dy, dz));
+          ASSERT_TRUE(p);
+          d.min = glm::min(d.min, p->canvas);
+          d.max = glm::max(d.max, p->canvas);
+        }
+    EXPECT_FALSE(Overlap(d, timer)) << "drone at x " << x << ": " << Show(d) << ", timer " << Show(timer);
+  }
+}
+
+// The shop's card hides the start panel behind it: no part of the panel (the name card, the
+// side buttons, the upgrades, PLAY) shows round its edges.
+TEST(ScreenLayout, TheShopCardCoversTheStartPanel) {
+  test::StartGame(1, [](PrefStore& p) { p.SetInt("gamesPlayed", 2); });
+  Scene& scene = *Engine::Get().scene();
+  test::RunFrames(120);
+  PanelStart::instance->OpenShop();
+  test::RunFrames(120);
+  GameObject* card = scene.Find("shopCard");
+  GameObject* panel = scene.Find("panelStart");
+  ASSERT_TRUE(card && card->activeInHierarchy() && panel);
+  ASSERT_EQ(card->Get<Image>()->color.a, 1.0f);
+  const glm::vec2 half = card->Get<Image>()->size * glm::vec2(card->lossyScale()) * 0.5f;
+  const Box c{glm::vec2(card->position()) - half, glm::vec2(card->position()) + half};
+  int parts = 0;
+  for (auto& ch : panel->children()) {
+    if (!ch || !ch->activeInHierarchy()) continue;
+    const Box b = OnCanvas(ch.get());
+    if (b.empty()) continue;
+    ++parts;
+    EXPECT_TRUE(b.min.x >= c.min.x && b.max.x <= c.max.x && b.min.y >= c.min.y && b.max.y <= c.max.y)
+        << ch->name << " " << Show(b) << " round the card " << Show(c);
+  }
+  EXPECT_GT(parts, 4);
 }
 
 }  // namespace
