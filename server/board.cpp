@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cassert>
 #include <functional>
+#include <new>
 #include <shared_mutex>
+#include <utility>
 
 #include "platform/engine/log.h"
 #include "protocol/answers.h"
@@ -28,6 +30,34 @@ struct Entry {
   uint32_t tag = 0;  // Tag(id)
 };
 
+// The players in arrival order, in blocks that never move. Finding an entry reads one
+// pointer from a list of blocks short enough to stay in cache; a deque's map of a
+// million players does not, and its miss came before every entry's own.
+class Entries {
+ public:
+  static constexpr size_t kBlock = 1024;
+  Entries() = default;
+  Entries(const Entries&) = delete;
+  Entries& operator=(const Entries&) = delete;
+  ~Entries() {
+    for (size_t i = 0; i < size_; ++i) (*this)[i].~Entry();
+    for (Entry* b : blocks_) ::operator delete(b);
+  }
+  size_t size() const { return size_; }
+  Entry& operator[](size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+  const Entry& operator[](size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+  template <class... Args>
+  void emplace_back(Args&&... args) {
+    if (size_ == blocks_.size() * kBlock) blocks_.push_back(static_cast<Entry*>(::operator new(sizeof(Entry) * kBlock)));
+    new (&blocks_[size_ / kBlock][size_ % kBlock]) Entry(std::forward<Args>(args)...);
+    ++size_;
+  }
+
+ private:
+  std::vector<Entry*> blocks_;
+  size_t size_ = 0;
+};
+
 // Most points first, then by id: the order of the top list.
 bool Before(const Entry& a, const Entry& b) { return a.points != b.points ? a.points > b.points : a.id < b.id; }
 
@@ -36,7 +66,7 @@ class SlotIndex {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
 
-  uint32_t Find(const std::deque<Entry>& entries, std::string_view id) const {
+  uint32_t Find(const Entries& entries, std::string_view id) const {
     if (table_.empty()) return kNone;
     uint32_t tag = Tag(id);
     for (size_t i = Hash(id) & mask_;; i = (i + 1) & mask_) {
@@ -48,7 +78,7 @@ class SlotIndex {
   // True when `more` insertions need a bigger table.
   bool NeedsRoom(size_t more) const { return (used_ + more) * 10 >= table_.size() * 7; }
   // A table sized for the entries plus `more`, filled with the entries.
-  static SlotIndex Sized(const std::deque<Entry>& entries, size_t more) {
+  static SlotIndex Sized(const Entries& entries, size_t more) {
     SlotIndex out;
     size_t cap = 16;
     while ((entries.size() + more) * 10 >= cap * 7) cap *= 2;
@@ -57,7 +87,7 @@ class SlotIndex {
     for (size_t s = 0; s < entries.size(); ++s) out.Insert(entries, static_cast<uint32_t>(s));
     return out;
   }
-  void Insert(const std::deque<Entry>& entries, uint32_t slot) {
+  void Insert(const Entries& entries, uint32_t slot) {
     size_t i = Hash(entries[slot].id) & mask_;
     while (table_[i] != kNone) i = (i + 1) & mask_;
     table_[i] = slot;
@@ -97,7 +127,7 @@ RwLock::~RwLock() { pthread_rwlock_destroy(&lock_); }
 
 struct Board::State {
   int64_t revision = -1;
-  std::deque<Entry> entries;  // in arrival order; a deque grows without moving them
+  Entries entries;
   SlotIndex index;
   std::vector<int32_t> sorted;  // every player's points, most first
   std::vector<RankedPlayer> top;  // the first max(topSize, kTopKept) players
