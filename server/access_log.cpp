@@ -67,8 +67,9 @@ void AccessLog::Write(std::string_view method, std::string_view path, unsigned s
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &tm);
     lastSecs = secs;
   }
-  std::string line;
-  line.reserve(160);
+  // Kept by the thread, so a line costs no allocation.
+  thread_local std::string line;
+  line.clear();
   if (format_ == Format::Json) {
     std::string m, p;
     AppendClean(m, method, 16);
