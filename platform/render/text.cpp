@@ -160,7 +160,7 @@ std::vector<std::string> FindFontFiles(const std::vector<FontQuery>& fonts) {
 
 TextCache::~TextCache() {
   for (auto& [key, e] : entries_) glDeleteTextures(1, &e.texture);
-  for (auto& [key, f] : faces_) TTF_CloseFont(f);
+  for (auto& [key, f] : faces_) TTF_CloseFont(f.font);
   if (ttfStarted_) TTF_Quit();
   if (fontconfig_) FcConfigDestroy(static_cast<FcConfig*>(fontconfig_));
 }
@@ -192,7 +192,10 @@ bool TextCache::Init(std::string& error) {
 
 TTF_Font* TextCache::Face(int file, int pixelSize, int outlinePx, const char* script, bool rtl) {
   const auto key = std::make_tuple(file, pixelSize, outlinePx, std::string(script ? script : ""), rtl);
-  if (auto it = faces_.find(key); it != faces_.end()) return it->second;
+  if (auto it = faces_.find(key); it != faces_.end()) {
+    it->second.lastUsed = now_;
+    return it->second.font;
+  }
   const bool fallback = file >= 2;
   const std::string& path = fallback ? fallbacks_[file - 2] : files_[file];
   TTF_Font* f = TTF_OpenFontIndex(path.c_str(), pixelSize, fallback ? fallbackIndex_[file - 2] : 0);
@@ -200,7 +203,8 @@ TTF_Font* TextCache::Face(int file, int pixelSize, int outlinePx, const char* sc
   if (f) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
   if (f && script) TTF_SetFontScriptName(f, script);
   if (f && rtl) TTF_SetFontDirection(f, TTF_DIRECTION_RTL);
-  return faces_[key] = f;
+  faces_[key] = {f, now_};
+  return f;
 }
 
 int TextCache::FileFor(char32_t c, int primary) {
@@ -259,6 +263,7 @@ std::vector<TextCache::Run> TextCache::Runs(const std::string& line, Font font) 
 const TextCache::Entry* TextCache::Get(const std::string& text, Font font, int pixelSize, int outlinePx, Align align,
                                        int64_t frame) {
   if (text.empty()) return nullptr;
+  now_ = frame;
   const auto key = std::make_tuple(text, static_cast<int>(font), pixelSize, outlinePx, static_cast<int>(align));
   if (auto it = entries_.find(key); it != entries_.end()) {
     it->second.lastUsed = frame;
@@ -458,7 +463,15 @@ void KeepNewest(Map& map, size_t keep, Drop drop) {
 
 void TextCache::Trim(int64_t frame) {
   fitFrame_ = frame;
-
+  now_ = frame;
+  // A face holds its glyphs' outlines and metrics and its shaper's buffers; the sizes tried
+  // while fitting a text, and a panel's sizes once its texts are rendered, are not needed
+  // again soon.
+  std::erase_if(faces_, [frame](const auto& face) {
+    if (frame - face.second.lastUsed <= kFaceKeepFrames) return false;
+    if (face.second.font) TTF_CloseFont(face.second.font);
+    return true;
+  });
   // The menus' labels go unused for a whole match, and rendering them all again made the
   // reload after it a long frame: a text is kept two minutes after its last use, and at
   // most kMaxTexts of them, so texts that keep changing (the clock, damage numbers) cannot

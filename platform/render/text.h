@@ -59,11 +59,14 @@ class TextCache {
   // Null for an empty text or one that cannot be rendered (logged once).
   const Entry* Get(const std::string& text, Font font, int pixelSize, int outlinePx, Align align, int64_t frame);
   // Drops textures unused for two minutes, and the oldest beyond kMaxTexts, so changing
-  // texts (timers, scores) do not pile up while the menus' labels outlast a match.
+  // texts (timers, scores) do not pile up while the menus' labels outlast a match; and
+  // closes the font faces (one per size and outline) unused for kFaceKeepFrames.
   static constexpr size_t kMaxTexts = 1024;
+  static constexpr int64_t kFaceKeepFrames = 2 * 60;
   void Trim(int64_t frame);
   size_t size() const { return entries_.size(); }
   size_t rendered() const { return rendered_; }  // texts rendered into textures so far
+  size_t openFaces() const { return faces_.size(); }
   // Characters (code points) that no installed font could draw, in any text so far.
   const std::set<char32_t>& missingGlyphs() const { return missing_; }
   // The fallback font files found so far, in the order they were found.
@@ -88,7 +91,12 @@ class TextCache {
   std::map<std::pair<int, char32_t>, int> glyphFile_;  // (primary, character) -> file, -1 for none
   std::set<char32_t> missing_;
   void* fontconfig_ = nullptr;  // FcConfig, made on the first character the game's fonts lack
-  std::map<std::tuple<int, int, int, std::string, bool>, TTF_Font*> faces_;
+  struct FaceEntry {
+    TTF_Font* font = nullptr;
+    int64_t lastUsed = 0;
+  };
+  std::map<std::tuple<int, int, int, std::string, bool>, FaceEntry> faces_;
+  int64_t now_ = 0;  // the frame of the latest Get or Trim
   std::map<std::tuple<std::string, int, int, int, int>, Entry> entries_;
   struct FitEntry {
     Fitted fitted;

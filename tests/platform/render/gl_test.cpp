@@ -351,6 +351,54 @@ TEST_F(RenderTest, TextsKeepTheirTexturesThroughAMatchOfChangingTexts) {
   EXPECT_EQ(cache.size(), 0u);
 }
 
+// The texture of a text, read back as its two channels.
+std::vector<uint8_t> TextPixels(const render::TextCache::Entry& e) {
+  std::vector<uint8_t> px(static_cast<size_t>(e.width) * e.height * 2);
+  glBindTexture(GL_TEXTURE_2D, e.texture);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RG, GL_UNSIGNED_BYTE, px.data());
+  return px;
+}
+
+// Font faces (one per size and outline) unused for a while are closed; what they drew
+// stays, a size needed again is opened again and draws and measures as before.
+TEST_F(RenderTest, FontFacesUnusedForAWhileAreClosedAndOpenedAgainAsBefore) {
+  render::TextCache cache, fresh;
+  std::string error;
+  ASSERT_TRUE(cache.Init(error)) << error;
+  ASSERT_TRUE(fresh.Init(error)) << error;
+  int64_t frame = 1;
+  const auto* play = cache.Get("PLAY", Font::Title, 40, 4, Align::Center, frame);
+  ASSERT_NE(play, nullptr);
+  const GLuint playTexture = play->texture;
+  const glm::ivec2 measured = cache.Measure("SHOP 12", Font::Numbers, 52, 3);
+  ASSERT_GT(cache.openFaces(), 0u);
+  frame += render::TextCache::kFaceKeepFrames + 1;
+  cache.Trim(frame);
+  EXPECT_EQ(cache.openFaces(), 0u);
+  const size_t rendered = cache.rendered();
+  play = cache.Get("PLAY", Font::Title, 40, 4, Align::Center, frame);
+  ASSERT_NE(play, nullptr);
+  EXPECT_EQ(play->texture, playTexture);
+  EXPECT_EQ(cache.rendered(), rendered) << "a kept text was rendered again";
+  struct Case {
+    const char* text;
+    Font font;
+    int px, outline;
+  };
+  for (const Case& c : {Case{"SHOP", Font::Title, 40, 4}, Case{"SHOP 12", Font::Numbers, 52, 3},
+                        Case{"Ñandú", Font::Title, 40, 0}}) {
+    SCOPED_TRACE(c.text);
+    const auto* again = cache.Get(c.text, c.font, c.px, c.outline, Align::Center, frame);
+    const auto* reference = fresh.Get(c.text, c.font, c.px, c.outline, Align::Center, frame);
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(reference, nullptr);
+    ASSERT_EQ(glm::ivec2(again->width, again->height), glm::ivec2(reference->width, reference->height));
+    EXPECT_EQ(TextPixels(*again), TextPixels(*reference));
+  }
+  EXPECT_EQ(cache.Measure("SHOP 12", Font::Numbers, 52, 3), measured);
+}
+
 // Material textures carry every mip level down to 1 x 1 (one missing leaves the texture
 // incomplete, drawn black), each the 2 x 2 average of the one above.
 TEST_F(RenderTest, MaterialTexturesHaveEveryMipLevelAsTheAverageOfTheOneAbove) {
