@@ -50,9 +50,9 @@ namespace {
 // game time, as a scenario file's `set` does (here: the player's tank held to the east wall).
 // VT_WINDOW=1080x1920 opens the window at that size instead of the remembered one.
 // VT_FIRST_FRAME_FD=N writes, once the window is shown with its first frame, the moments of
-// the start and the time spent compiling and rasterising ("mark NAME NS", "spent WHAT NS")
-// and then "shown NS", on the monotonic clock, to file descriptor N and closes it (for
-// bench/start).
+// the start and the time spent compiling and rasterising ("mark NAME NS", "spent WHAT NS"),
+// the CPU time of all its threads so far ("cpu NS") and then "shown NS", on the monotonic
+// clock, to file descriptor N and closes it (for bench/start).
 // VT_FRAME_TIMES=path writes a line per frame: its number, the game time, the milliseconds
 // it took and "loaded <scene>" on a frame in which a scene load took effect.
 struct Shot {
@@ -144,7 +144,10 @@ void MarkFirstFrame(Desktop& desktop) {
   const int fd = std::atoi(fdText);
   desktop.onShown = [fd] {
     const int64_t now = start_marks::NowNs();
-    const std::string line = start_marks::Report() + "shown " + std::to_string(now) + "\n";
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    const std::string line = start_marks::Report() + "cpu " + std::to_string(int64_t{cpu.tv_sec} * 1000000000 + cpu.tv_nsec) +
+                             "\nshown " + std::to_string(now) + "\n";
     if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
       Logf("desktop: cannot write the first-frame mark to descriptor {}", fd);
     close(fd);
@@ -241,6 +244,7 @@ int RunDesktop() {
   double quitAt = -1;
   if (const char* q = std::getenv("VT_QUIT_AT")) quitAt = std::atof(q);
   Engine::Get().LoadScene("boot");
+  start_marks::Mark("scene");
   desktop.Run([quitAt] { return quitAt < 0 || Engine::Get().time().time < quitAt; });
   Engine::Get().UnloadScene();
   CloseAudioDevice();

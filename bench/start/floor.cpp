@@ -62,7 +62,10 @@ int main(int, char**) {
       SDL_ShowWindow(window);
       shown = true;
       if (const char* fd = std::getenv("VT_FIRST_FRAME_FD")) {
-        const std::string line = gMarks + "shown " + std::to_string(NowNs()) + "\n";
+        timespec cpu{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        const std::string line = gMarks + "cpu " + std::to_string(int64_t{cpu.tv_sec} * 1000000000 + cpu.tv_nsec) +
+                                 "\nshown " + std::to_string(NowNs()) + "\n";
         if (write(std::atoi(fd), line.data(), line.size()) < 0) std::perror("bench_start_floor: mark");
         close(std::atoi(fd));
       }

@@ -62,6 +62,7 @@ std::string KindOf(const std::string& path, bool executableOrLibrary) {
 
 struct Sample {
   double firstFrameMs = 0;
+  double cpuMs = 0;  // of all the program's threads until its first frame
   double rssMb = 0;
   std::map<std::string, double> marksMs;    // from the spawn
   std::map<std::string, double> spentMs;    // work the program counted before its first frame
@@ -177,6 +178,8 @@ std::optional<Sample> RunOnce(const std::vector<std::string>& args, const std::s
       s.markOrder.push_back(name);
     } else if (what == "spent" && words >> name >> ns) {
       s.spentMs[name] = static_cast<double>(ns) / 1e6;
+    } else if (what == "cpu" && words >> ns) {
+      s.cpuMs = static_cast<double>(ns) / 1e6;
     } else if (what == "shown" && words >> ns) {
       s.firstFrameMs = ms(ns);
     } else if (std::isdigit(static_cast<unsigned char>(what[0]))) {
@@ -389,7 +392,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  std::vector<double> gameMs, floorMs, ratios, gameRss, floorRss;
+  std::vector<double> gameMs, floorMs, ratios, gameRss, floorRss, gameCpu, floorCpu;
   std::vector<Sample> gameRuns, floorRuns;
   bool ok = RunOnce(gameArgs, size, log, 0) && RunOnce(floorArgs, size, log, 0);  // warm-up
   for (int r = 0; ok && r < rounds; ++r) {
@@ -408,6 +411,7 @@ int main(int argc, char** argv) {
     }
     gameRuns.push_back(*g), floorRuns.push_back(*f);
     gameMs.push_back(g->firstFrameMs), floorMs.push_back(f->firstFrameMs);
+    gameCpu.push_back(g->cpuMs), floorCpu.push_back(f->cpuMs);
     ratios.push_back(g->firstFrameMs / f->firstFrameMs);
     gameRss.push_back(g->rssMb), floorRss.push_back(f->rssMb);
     std::cout << fmt::format("round {}: game {:.1f} ms, floor {:.1f} ms ({:.2f}x)", r + 1, g->firstFrameMs,
@@ -420,6 +424,10 @@ int main(int argc, char** argv) {
         "exec to first frame shown at {}, median of {} rounds: game {:.1f} ms, floor {:.1f} ms, ratio {:.2f}x "
         "(median of the rounds' ratios {:.2f}x)\n",
         size, rounds, Median(gameMs), Median(floorMs), Median(gameMs) / Median(floorMs), Median(ratios));
+    if (Median(floorCpu) > 0)
+      std::cout << fmt::format("CPU time of every thread until the first frame, median: game {:.1f} ms, floor {:.1f} ms, "
+                               "ratio {:.2f}x\n",
+                               Median(gameCpu), Median(floorCpu), Median(gameCpu) / Median(floorCpu));
     PrintPhases(gameRuns, floorRuns);
     if (rssAfter > 0) PrintKinds(gameRuns, floorRuns);
     if (rssAfter > 0)
