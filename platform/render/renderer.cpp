@@ -984,7 +984,12 @@ void GlRenderer::Impl::RenderTo(Scene& scene, GLuint target) {
   }
   I.EndPass(kShadowPass);
 
-  glBindFramebuffer(GL_FRAMEBUFFER, I.sceneFbo);
+  // A frame without a world (the splash) is its clear colour and the UI: drawn straight on
+  // the target, it needs neither the scene target nor the resolve, whose programs a
+  // software renderer would otherwise make machine code for before the first frame shown.
+  const bool noWorld = opaque.empty() && transparent.empty() && scene.All<SpriteRenderer>().empty() &&
+                       scene.All<ParticleSystem>().empty();
+  glBindFramebuffer(GL_FRAMEBUFFER, noWorld ? target : I.sceneFbo);
   glViewport(0, 0, I.size.x, I.size.y);
   glDisable(GL_SCISSOR_TEST);
   const bool bars = vp.z != I.size.x || vp.w != I.size.y;
@@ -1000,7 +1005,7 @@ void GlRenderer::Impl::RenderTo(Scene& scene, GLuint target) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glViewport(vp.x, vp.y, vp.z, vp.w);
 
-  if (cam) {
+  if (cam && !noWorld) {
     const GameObject& co = cam->gameObject();
     I.cameraPos = co.position();
     I.cameraUp = co.up();
@@ -1040,7 +1045,7 @@ void GlRenderer::Impl::RenderTo(Scene& scene, GLuint target) {
   // The UI goes on after the resolve, straight on the target: its sprites and glyphs carry
   // their own smooth edges, and drawing it single-sampled costs a quarter of the fill.
   const int sceneDraws = I.stats.drawCalls;
-  I.Present(target);
+  if (!noWorld) I.Present(target);
   I.EndPass(kPresentPass);
   I.stats.drawCalls = sceneDraws;
   glBindFramebuffer(GL_FRAMEBUFFER, target);

@@ -351,6 +351,57 @@ TEST_F(RenderTest, TextsKeepTheirTexturesThroughAMatchOfChangingTexts) {
   EXPECT_EQ(cache.size(), 0u);
 }
 
+// A frame with only the UI over the camera's colour goes straight to the window, without
+// the scene target and its resolve: it looks as it does through them (here forced by a
+// sprite behind the camera), bars included.
+TEST_F(RenderTest, AFrameWithoutAWorldLooksAsThroughTheSceneTarget) {
+  const auto build = [](bool hiddenSprite) {
+    return [hiddenSprite](Scene& s) {
+      s.Create("Camera").Add<Camera>().clearColor = kSky;
+      if (hiddenSprite) {
+        GameObject& behind = s.Create("Behind");
+        behind.SetLocalPosition({0, 0, -50});
+        behind.Add<SpriteRenderer>().sprite = "ui/circle";
+      }
+      GameObject& canvas = s.Create("Canvas");
+      canvas.Add<Canvas>();
+      GameObject& panel = s.Create("Panel", &canvas);
+      auto& img = panel.Add<Image>();
+      img.sprite = "ui/rounded";
+      img.size = kImageSize;
+      img.color = Color::FromBytes(40, 90, 255);
+      auto& label = s.Create("Label", &canvas).Add<Text>();
+      label.text = "Hello";
+      label.fontSize = 100;
+      label.size = {700, 160};
+    };
+  };
+  Engine::Get().RegisterScene("ui-alone", build(false));
+  Engine::Get().RegisterScene("ui-over-world", build(true));
+  for (glm::ivec2 size : {glm::ivec2(540, 900), glm::ivec2(700, 900)}) {
+    SCOPED_TRACE(size.x);
+    SDL_SetWindowSize(desktop_->window(), size.x, size.y);
+    std::vector<uint8_t> frames[2];
+    for (int k = 0; k < 2; ++k) {
+      Engine::Get().UnloadScene();
+      Engine::Get().LoadScene(k == 0 ? "ui-alone" : "ui-over-world");
+      desktop_->Step(1.0 / 60.0);  // takes the window's size
+      desktop_->renderer()->Render(*Engine::Get().scene());
+      frames[k] = BackBuffer();
+    }
+    ASSERT_EQ(frames[0].size(), frames[1].size());
+    size_t differ = 0;
+    // The edge blend softens the bars' edge (a column each side of it) in the scene
+    // target; the direct frame keeps it sharp.
+    const int width = static_cast<int>(std::lround(ScreenSize().x));
+    const glm::ivec4 vp = GlRenderer::Viewport({width, static_cast<int>(std::lround(ScreenSize().y))});
+    const auto barEdge = [&](int x) { return vp.x > 0 && (std::abs(x - vp.x) <= 1 || std::abs(x - (vp.x + vp.z)) <= 1); };
+    for (size_t i = 0; i < frames[0].size(); ++i)
+      differ += frames[0][i] != frames[1][i] && !barEdge(static_cast<int>(i / 4 % static_cast<size_t>(width)));
+    EXPECT_EQ(differ, 0u) << "of " << frames[0].size() << " channels";
+  }
+}
+
 // The texture of a text, read back as its two channels.
 std::vector<uint8_t> TextPixels(const render::TextCache::Entry& e) {
   std::vector<uint8_t> px(static_cast<size_t>(e.width) * e.height * 2);
