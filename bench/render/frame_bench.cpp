@@ -6,7 +6,7 @@
 // on all alike; each round's median frame, then the medians of the rounds and their
 // ratios, the wall time and, next to it, the CPU time (run with LP_NUM_THREADS=1 for the
 // work of the frame on one GL thread).
-//   bench_frame [--size 540x960] [--rounds 5] [--frames 60] [--quality auto]
+//   bench_frame [--size 540x960] [--rounds 5] [--frames 60] [--quality auto] [--render-scale 0]
 //               [--split] [--passes] [--shots DIR] [--save-triangles FILE] [--first]
 // Runs past about 500 game frames have crashed inside Mesa's llvmpipe (a draw of the
 // shadow pass, with the floor's second context in the process; the game alone has not),
@@ -213,10 +213,13 @@ int Run(int argc, char** argv) {
   app.add_option("--rounds", rounds, "alternating rounds")->check(CLI::Range(1, 100));
   app.add_option("--frames", frames, "frames per round")->check(CLI::Range(10, 100000));
   app.add_option("--quality", quality, "the game's quality setting")->check(CLI::IsMember({"auto", "low", "high"}));
+  double renderScale = 0;
+  app.add_option("--render-scale", renderScale, "the game's renderScale setting (0 automatic, else 0.5 to 1)")
+      ->check(CLI::Range(0.0, 1.0));
   app.add_flag("--first", first, "only time the first frames, from the boot scene to the game scene's");
   app.add_flag("--split", split, "also time the renderer alone and the frame without drawing");
   app.add_flag("--passes", passes, "then profile the game's passes, with a finish at each boundary (slower frames)");
-  app.add_option("--shots", shots, "write the duel frame at low and at high quality into this folder");
+  app.add_option("--shots", shots, "write the duel frame at low, high and auto quality into this folder");
   app.add_option("--save-triangles", saveTo, "write the floor's triangles for render_floor");
   CLI11_PARSE(app, argc, argv);
   int w = 0, h = 0;
@@ -226,6 +229,7 @@ int Run(int argc, char** argv) {
   }
   log::SetTerminal(false);
   MutableSettings().quality = quality;
+  MutableSettings().renderScale = renderScale;
   InstallHeadlessServices();
   InstallEngineHooks();
   RegisterScenes();
@@ -262,16 +266,17 @@ int Run(int argc, char** argv) {
   desktop.Step(1.0 / 60.0);
   const GlRenderer::Stats stats = desktop.renderer()->stats();
   fmt::print("window {}x{} (drawable {}x{}), floor drawable {}x{}, {} triangles ({} meshes, {} draw calls in the game's "
-             "frame), {} quality, {}\n",
+             "frame), {} quality, the scene at {:g} of the window, {}\n",
              w, h, drawable.x, drawable.y, floor.drawable().x, floor.drawable().y, tris.positions.size() / 3, stats.meshes,
-             stats.drawCalls, desktop.renderer()->lowQuality() ? "low" : "high",
+             stats.drawCalls, desktop.renderer()->lowQuality() ? "low" : "high", desktop.renderer()->renderScale(),
              reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
   if (!shots.empty()) {
-    // The same frame at both qualities (the scene stands still between the two captures).
-    RgbImage pictures[2];
-    const char* qualities[2] = {"low", "high"};
-    for (int i = 0; i < 2; ++i) {
+    // The same frame at each quality (the scene stands still between the captures); auto
+    // is low at its render scale on a software renderer.
+    RgbImage pictures[3];
+    const char* qualities[3] = {"low", "high", "auto"};
+    for (int i = 0; i < 3; ++i) {
       GlRenderer r;
       RendererOptions ro;
       ro.quality = qualities[i];
@@ -283,8 +288,10 @@ int Run(int argc, char** argv) {
       r.Uninstall();
     }
     desktop.renderer()->Install();
-    for (const Crop& c : kCrops)
+    for (const Crop& c : kCrops) {
       WritePng(fmt::format("{}/crop-{}-{}.png", shots, drawable.x, c.name), SideBySide(pictures[0], pictures[1], c));
+      WritePng(fmt::format("{}/crop-{}-{}-auto.png", shots, drawable.x, c.name), SideBySide(pictures[2], pictures[1], c));
+    }
   }
   std::vector<double> game, bare, fair, gameCpu, bareCpu, fairCpu;
   int restarts = 0;

@@ -103,12 +103,16 @@ void ApplyEnv(Settings& s) {
   str("VORTANK_QUALITY", s.quality);
   flag("VORTANK_REDUCE_MOTION", s.reduceMotion);
   flag("VORTANK_HIGH_CONTRAST", s.highContrast);
-  if (const char* v = std::getenv("VORTANK_TEXT_SCALE"); v && *v) {
-    char* end = nullptr;
-    const double k = std::strtod(v, &end);
-    if (end != v && *end == 0) s.textScale = k;
-    else Logf("settings: VORTANK_TEXT_SCALE \"{}\" is not a number; ignored", v);
-  }
+  auto number = [](const char* var, double& into) {
+    if (const char* v = std::getenv(var); v && *v) {
+      char* end = nullptr;
+      const double k = std::strtod(v, &end);
+      if (end != v && *end == 0) into = k;
+      else Logf("settings: {} \"{}\" is not a number; ignored", var, v);
+    }
+  };
+  number("VORTANK_TEXT_SCALE", s.textScale);
+  number("VORTANK_RENDER_SCALE", s.renderScale);
 }
 
 // Values out of their range are a log line and the nearest good value.
@@ -125,6 +129,12 @@ void Check(Settings& s) {
     const double k = std::isnan(s.textScale) ? kMinTextScale : std::clamp(s.textScale, kMinTextScale, kMaxTextScale);
     Logf("settings: textScale {} is outside {} to {}; using {}", s.textScale, kMinTextScale, kMaxTextScale, k);
     s.textScale = k;
+  }
+  // 0 is automatic; below zero (or not a number) too, a share too small is the smallest.
+  if (s.renderScale != 0 && !(s.renderScale >= kMinRenderScale && s.renderScale <= 1)) {
+    const double k = std::isnan(s.renderScale) || s.renderScale < 0 ? 0 : std::clamp(s.renderScale, kMinRenderScale, 1.0);
+    Logf("settings: renderScale {} is neither 0 nor within {} to 1; using {}", s.renderScale, kMinRenderScale, k);
+    s.renderScale = k;
   }
 }
 
@@ -157,6 +167,7 @@ Settings LoadSettings(const std::string& path) {
       Read(j, "language", s.language, path);
       Read(j, "renderer", s.renderer, path);
       Read(j, "quality", s.quality, path);
+      Read(j, "renderScale", s.renderScale, path);
       Read(j, "reduceMotion", s.reduceMotion, path);
       Read(j, "highContrast", s.highContrast, path);
       Read(j, "textScale", s.textScale, path);

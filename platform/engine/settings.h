@@ -8,7 +8,8 @@
 // Settings come from settings.json in the config folder, then environment variables
 // (VORTANK_SERVICE_URL, VORTANK_STORE_URL, VORTANK_MAKER_URL, VORTANK_ADS_GAME_ID,
 // VORTANK_ADS_TEST_MODE, VORTANK_ADS_FAIL_LOADS, VORTANK_PLAYER_NAME, VORTANK_PLAYER_ID,
-// VORTANK_LANGUAGE, VORTANK_RENDERER, VORTANK_QUALITY, VORTANK_REDUCE_MOTION, VORTANK_TEXT_SCALE,
+// VORTANK_LANGUAGE, VORTANK_RENDERER, VORTANK_QUALITY, VORTANK_RENDER_SCALE,
+// VORTANK_REDUCE_MOTION, VORTANK_TEXT_SCALE,
 // VORTANK_HIGH_CONTRAST),
 // then command-line options. A malformed file is a log line and the defaults.
 #include <optional>
@@ -46,12 +47,17 @@ struct Settings {
   // (an edge-blending pass, a smaller shadow map with one filtered tap) or "auto" (low on
   // a software renderer, high on graphics hardware).
   std::string quality = "auto";
+  // The 3D scene's share of the window's resolution on the low-quality frame, scaled up to
+  // the window (the UI stays whole): 0.5 to 1, or 0 for automatic (kAutoRenderScale when
+  // "auto" quality finds a software renderer, else 1). The high frame is always whole.
+  double renderScale = 0;
   bool reduceMotion = false;        // the panels' pop-ins, wiggles and slides become short fades
   bool highContrast = false;        // rings and life bars told apart by lightness and pattern, not hue
   double textScale = 1;             // 1 to 1.5: every text larger, still fitted to its box
 };
 
 constexpr double kMinTextScale = 1, kMaxTextScale = 1.5;
+constexpr double kMinRenderScale = 0.5, kAutoRenderScale = 0.75;
 
 // Reads settings.json at `path` (a missing file is fine; a malformed one is a log line)
 // and applies environment overrides.

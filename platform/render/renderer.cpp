@@ -85,6 +85,9 @@ float PressScale(double pressedAt, double now) {
 
 bool Visible(const Component& c) { return c.enabled() && c.gameObject().activeInHierarchy(); }
 
+// The single-sampled frame with the edge-blend pass.
+bool LowFrame(const std::string& quality, bool software) { return quality == "low" || (quality != "high" && software); }
+
 }  // namespace
 
 struct GlRenderer::Impl {
@@ -114,8 +117,11 @@ struct GlRenderer::Impl {
 
   // The scene is drawn into `sceneFbo` (multisampled, or single-sampled into sceneColor
   // on low quality), then goes to the frame's target in one pass: the resolve, or the
-  // edge-blend pass. The UI then draws straight on the target.
-  glm::ivec2 size{0};
+  // edge-blend pass. The UI then draws straight on the target. Below a render scale of 1
+  // the scene target holds only the 9:16 area, `sceneSize` pixels, and the edge-blend
+  // pass scales it up into the target's.
+  glm::ivec2 size{0}, sceneSize{0};
+  double scale = 1;
   GLuint sceneFbo = 0, sceneColorRb = 0, sceneColor = 0, sceneDepth = 0;
   GLenum sceneFormat = GL_RGBA8;
   bool directResolve = true;  // false once the driver refused to resolve into the window
@@ -212,16 +218,20 @@ bool GlRenderer::Impl::Init(std::string& error) {
   }
   const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   const std::string quality = opt.quality.empty() ? TheSettings().quality : opt.quality;
-  low = quality == "low" || (quality != "high" && IsSoftwareRenderer(rendererName ? rendererName : ""));
+  const bool software = IsSoftwareRenderer(rendererName ? rendererName : "");
+  low = LowFrame(quality, software);
   std::string log;
   litTaps = low ? 1 : 4;
+  const double scaleSetting = opt.renderScale < 0 ? TheSettings().renderScale : opt.renderScale;
+  scale = RenderScaleFor(quality, scaleSetting, software);
   // Only what every frame draws is compiled here; the world's programs wait for the first
   // frame that draws a world (the first frame shown, the splash, draws none).
   ui = render::BuildProgram(ShaderKind::Ui, es, log);
-  post = render::BuildProgram(ShaderKind::Post, es, log);
+  post = render::BuildProgram(ShaderKind::Post, es, log, 4, scale < 1 ? render::kPostScaled : 0);
   if (low) opt.shadowMapSize = std::min(opt.shadowMapSize, opt.lowShadowMapSize);
   Logf("render: {}, {}, shaders in GLSL {}, {} quality", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
        rendererName ? rendererName : "?", es ? "300 es" : "330 core", low ? "low" : "high");
+  if (scale < 1) Logf("render: the scene at {:g} of the window's resolution", scale);
   if (!ui || !post) {
     error = "the shaders do not compile on this driver: " + log;
     return false;
@@ -333,7 +343,7 @@ void GlRenderer::Impl::FreeTargets() {
   for (GLuint* rb : {&sceneColorRb, &sceneDepth})
     if (*rb) glDeleteRenderbuffers(1, rb), *rb = 0;
   if (sceneColor) glDeleteTextures(1, &sceneColor), sceneColor = 0;
-  size = {0, 0};
+  size = sceneSize = {0, 0};
 }
 
 void GlRenderer::Impl::EnsureTargets(glm::ivec2 s) {
@@ -341,6 +351,11 @@ void GlRenderer::Impl::EnsureTargets(glm::ivec2 s) {
   if (s == size) return;
   FreeTargets();
   size = s;
+  if (scale < 1) {
+    const glm::ivec4 vp = Viewport(s);
+    s = glm::max(glm::ivec2(glm::round(glm::dvec2(vp.z, vp.w) * scale)), glm::ivec2(1));
+  }
+  sceneSize = s;
   glGenFramebuffers(1, &sceneFbo);
   glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
   glGenRenderbuffers(1, &sceneDepth);
@@ -406,10 +421,19 @@ void GlRenderer::Impl::Present(GLuint target) {
     return;
   }
   glBindFramebuffer(GL_FRAMEBUFFER, target);
-  glViewport(0, 0, size.x, size.y);
+  if (sceneSize != size) {
+    // Scaled up into the 9:16 area; the bars are the target's own.
+    if (viewport.z != size.x || viewport.w != size.y) {
+      glClearColor(kBarColor.r, kBarColor.g, kBarColor.b, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glViewport(viewport.x, viewport.y, viewport.z, viewport.w);
+  } else {
+    glViewport(0, 0, size.x, size.y);
+  }
   glUseProgram(post);
   glUniform1i(postScene, 0);
-  glUniform2f(postTexel, 1.0f / static_cast<float>(size.x), 1.0f / static_cast<float>(size.y));
+  glUniform2f(postTexel, 1.0f / static_cast<float>(sceneSize.x), 1.0f / static_cast<float>(sceneSize.y));
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, sceneColor);
   glBindVertexArray(postVao);
@@ -990,20 +1014,24 @@ void GlRenderer::Impl::RenderTo(Scene& scene, GLuint target) {
   const bool noWorld = opaque.empty() && transparent.empty() && scene.All<SpriteRenderer>().empty() &&
                        scene.All<ParticleSystem>().empty();
   glBindFramebuffer(GL_FRAMEBUFFER, noWorld ? target : I.sceneFbo);
-  glViewport(0, 0, I.size.x, I.size.y);
+  // A scaled scene target holds the 9:16 area alone.
+  const bool scaled = !noWorld && I.sceneSize != I.size;
+  const glm::ivec2 drawn = scaled ? I.sceneSize : I.size;
+  glViewport(0, 0, drawn.x, drawn.y);
   glDisable(GL_SCISSOR_TEST);
-  const bool bars = vp.z != I.size.x || vp.w != I.size.y;
+  const glm::ivec4 sceneVp = scaled ? glm::ivec4(0, 0, I.sceneSize.x, I.sceneSize.y) : vp;
+  const bool bars = !scaled && (vp.z != I.size.x || vp.w != I.size.y);
   if (bars) {
     glClearColor(kBarColor.r, kBarColor.g, kBarColor.b, 1);
     glClear(GL_COLOR_BUFFER_BIT);
   }
   const Color clear = cam ? cam->clearColor : Color{0.45f, 0.75f, 0.95f, 1};
   if (bars) glEnable(GL_SCISSOR_TEST);
-  glScissor(vp.x, vp.y, vp.z, vp.w);
+  glScissor(sceneVp.x, sceneVp.y, sceneVp.z, sceneVp.w);
   glClearColor(clear.r, clear.g, clear.b, 1);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glViewport(vp.x, vp.y, vp.z, vp.w);
+  glViewport(sceneVp.x, sceneVp.y, sceneVp.z, sceneVp.w);
 
   if (cam && !noWorld) {
     const GameObject& co = cam->gameObject();
@@ -1103,6 +1131,14 @@ RgbImage GlRenderer::Capture() const {
 }
 
 bool GlRenderer::lowQuality() const { return impl_->low; }
+
+double GlRenderer::renderScale() const { return impl_->scale; }
+
+double RenderScaleFor(const std::string& quality, double renderScale, bool softwareRenderer) {
+  if (!LowFrame(quality, softwareRenderer)) return 1;
+  if (renderScale > 0) return std::clamp(renderScale, kMinRenderScale, 1.0);
+  return quality == "auto" && softwareRenderer ? kAutoRenderScale : 1;
+}
 
 bool IsSoftwareRenderer(const std::string& glRenderer) {
   std::string r = glRenderer;

@@ -9,7 +9,8 @@
 //      letterboxed 9:16 viewport; bars outside it in kBarColor
 //   3. opaque meshes, then transparent meshes and sprites back to front, then particles
 //   4. the scene straight into the default framebuffer in one pass: the multisample
-//      resolve, or on low quality an edge-blending pass (anti-aliasing after the fact)
+//      resolve, or on low quality an edge-blending pass (anti-aliasing after the fact),
+//      which also scales the scene up when it is drawn at a render scale below 1
 //   5. every Canvas by sortOrder, its hierarchy depth-first, in canvas units, drawn on the
 //      default framebuffer; the caller swaps.
 // Text is drawn in the white-fill, dark-outline look; a Button's object (and what is
@@ -32,7 +33,14 @@ struct RendererOptions {
   int samples = 4;        // high quality
   int shadowMapSize = 1024;
   int lowShadowMapSize = 1024;  // low quality: one filtered tap on a map at most this size
+  double renderScale = -1;      // -1 for the `renderScale` setting; else as it (0 automatic)
 };
+
+// The share of the window's resolution the 3D scene is drawn at, for a `quality` and a
+// `renderScale` setting (0 automatic, else 0.5 to 1) on a software renderer or not: the
+// setting on the low-quality frame, automatic being kAutoRenderScale when "auto" quality
+// picked low for a software renderer; always 1 on the high frame.
+double RenderScaleFor(const std::string& quality, double renderScale, bool softwareRenderer);
 
 // Whether a GL_RENDERER string names a software rasteriser (llvmpipe, softpipe, ...).
 bool IsSoftwareRenderer(const std::string& glRenderer);
@@ -58,6 +66,7 @@ class GlRenderer {
   // ScreenSize() before the first frame of the current scene).
   RgbImage Capture() const;
   bool lowQuality() const;
+  double renderScale() const;
 
   // The 9:16 area inside a drawable, as x, y (from the bottom left), width, height.
   static glm::ivec4 Viewport(glm::ivec2 drawable);

@@ -141,5 +141,34 @@ TEST_F(SettingsFile, QualityIsReadCheckedAndOverriddenByTheEnvironment) {
   unsetenv("VORTANK_QUALITY");
 }
 
+// The render scale: 0 (automatic) or 0.5 to 1; a share outside is a line and the nearest
+// good one, a negative one automatic; the environment overrides the file.
+TEST_F(SettingsFile, RenderScaleIsReadClampedAndOverriddenByTheEnvironment) {
+  const struct {
+    const char* file;  // the "renderScale" JSON value written, or nullptr for none
+    const char* env;   // VORTANK_RENDER_SCALE, or nullptr
+    double expected;
+    bool logged;
+  } cases[] = {
+      {nullptr, nullptr, 0, false}, {"0.75", nullptr, 0.75, false}, {"1", nullptr, 1, false},
+      {"0.5", nullptr, 0.5, false}, {"0.25", nullptr, 0.5, true},   {"2", nullptr, 1, true},
+      {"-1", nullptr, 0, true},     {"0.8", "0.6", 0.6, false},     {"0.8", "0.1", 0.5, true},
+      {"0.8", "half", 0.8, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file ? c.file : "-") + " / " + (c.env ? c.env : "-"));
+    std::ofstream(path_) << (c.file ? std::string(R"({"renderScale": )") + c.file + "}" : std::string("{}"));
+    if (c.env) setenv("VORTANK_RENDER_SCALE", c.env, 1);
+    else unsetenv("VORTANK_RENDER_SCALE");
+    log::ClearRecorded();
+    EXPECT_DOUBLE_EQ(LoadSettings(path_).renderScale, c.expected);
+    bool logged = false;
+    for (const std::string& line : log::Recorded())
+      logged = logged || line.find("renderScale") != std::string::npos || line.find("VORTANK_RENDER_SCALE") != std::string::npos;
+    EXPECT_EQ(logged, c.logged);
+  }
+  unsetenv("VORTANK_RENDER_SCALE");
+}
+
 }  // namespace
 }  // namespace vt

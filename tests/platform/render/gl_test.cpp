@@ -317,6 +317,55 @@ TEST_F(RenderTest, LowAndHighQualityShowTheSameFrameWithSmoothEdges) {
   EXPECT_LT(diff / static_cast<double>(low.rgb.size()), 2.0) << "the two qualities look different";
 }
 
+// Pixels of a canvas rectangle (centre, size) that differ between two frames.
+int Differing(const RgbImage& a, const RgbImage& b, glm::vec2 centre, glm::vec2 size) {
+  const glm::vec2 lo = CanvasToScreen(centre + glm::vec2(-size.x, size.y) * 0.5f, {a.width, a.height});
+  const glm::vec2 hi = CanvasToScreen(centre + glm::vec2(size.x, -size.y) * 0.5f, {a.width, a.height});
+  int n = 0;
+  for (int y = std::max(0, static_cast<int>(lo.y)); y < std::min(a.height, static_cast<int>(hi.y)); ++y)
+    for (int x = std::max(0, static_cast<int>(lo.x)); x < std::min(a.width, static_cast<int>(hi.x)); ++x) {
+      const Rgb p = At(a, x, y), q = At(b, x, y);
+      n += p.r != q.r || p.g != q.g || p.b != q.b;
+    }
+  return n;
+}
+
+// At a render scale the 3D scene is drawn smaller and scaled up, while the UI stays at the
+// window's resolution: over the flat sky the image and the label are the very pixels of
+// the whole-resolution frame, and the bars stay bars.
+TEST_F(RenderTest, AtARenderScaleTheSceneIsSmallerAndTheUiWhole) {
+  Engine::Get().scene()->Find("Box")->SetLocalEuler({0, 0, 27});
+  for (const SizeCase& size : {SizeCase{"Portrait", 540, 960}, SizeCase{"Landscape", 800, 600}}) {
+    SCOPED_TRACE(size.name);
+    std::map<double, RgbImage> shots;
+    for (double scale : {1.0, 0.5}) {
+      GlRenderer renderer;
+      RendererOptions options;
+      options.quality = "low";
+      options.renderScale = scale;
+      std::string error;
+      ASSERT_TRUE(renderer.Init(options, error)) << error;
+      EXPECT_EQ(renderer.renderScale(), scale);
+      renderer.Install();
+      shots[scale] = Frame(size.width, size.height);
+      renderer.Uninstall();
+    }
+    const RgbImage &whole = shots[1.0], &half = shots[0.5];
+    ASSERT_EQ(whole.rgb.size(), half.rgb.size());
+    EXPECT_EQ(Differing(whole, half, kImageAt, kImageSize + glm::vec2(20)), 0) << "the image is not drawn whole";
+    EXPECT_EQ(Differing(whole, half, kTextAt, {720, 180}), 0) << "the label is not drawn whole";
+    EXPECT_GT(Differing(whole, half, {0, 0}, {1080, 1100}), 500) << "the box is drawn at the window's resolution";
+    const Rgb centre = At(half, half.width / 2, half.height / 2);
+    EXPECT_GT(centre.r, 120) << "the box is missing";
+    const glm::ivec4 vp = GlRenderer::Viewport({half.width, half.height});
+    if (vp.x > 0) {
+      EXPECT_TRUE(Near(At(half, vp.x / 2, half.height / 2), GlRenderer::kBarColor));
+      EXPECT_TRUE(Near(At(half, vp.x + 3, half.height / 2), kSky));
+    }
+  }
+  desktop_->renderer()->Install();
+}
+
 // The menu's labels outlast a long match of changing clock and damage texts, so the
 // reload after it does not render them again; the changing texts stay bounded.
 TEST_F(RenderTest, TextsKeepTheirTexturesThroughAMatchOfChangingTexts) {
