@@ -92,7 +92,7 @@ struct PhysicsWorld::Impl {
   void Add(Collider& c);
   void Add(Rigidbody& rb);
   bool Sync(Body& b);
-  bool Unchanged(const Body& b, const GameObject& obj) const;
+  bool SameShape(const Body& b, const GameObject& obj, bool scaleToo) const;
   void Leave(Body& b, Rigidbody* rb);
   void Rebuild(Body& b, const std::vector<Collider*>& active, glm::vec3 scale, ShapeKey key);
   void Join(Body& b, Mode mode, bool trigger, Rigidbody* rb);
@@ -152,8 +152,18 @@ bool PhysicsWorld::Impl::Sync(Body& b) {
   }
   Rigidbody* rb = b.rigidbody;
   // Most walls and resting movers, and bodies switched off that stay off (spare shells,
-  // a turret still on its tank): nothing to tell Bullet.
-  if (b.inWorld ? Unchanged(b, *obj) : !Receives(b)) {
+  // a turret still on its tank): nothing to tell Bullet. A mover that only moved is placed.
+  if (b.inWorld) {
+    const bool still = obj->poseStamp() == b.placedStamp;
+    if (SameShape(b, *obj, !still)) {
+      if (still) {
+        if (rb) rb->pendingImpulse_ = rb->pendingTorque_ = glm::vec3(0);
+      } else {
+        PlaceAndPush(b, rb);
+      }
+      return true;
+    }
+  } else if (!Receives(b)) {
     if (rb) rb->pendingImpulse_ = rb->pendingTorque_ = glm::vec3(0);
     return true;
   }
@@ -191,15 +201,14 @@ bool PhysicsWorld::Impl::Sync(Body& b) {
   return true;
 }
 
-// A static or kinematic body in the world whose object has not moved since it was placed,
-// with the same colliders switched on, the same shape and the same kind of body.
-bool PhysicsWorld::Impl::Unchanged(const Body& b, const GameObject& obj) const {
+// A static or kinematic body in the world with the same colliders switched on, the same
+// shape and the same kind of body. The scale is compared only when asked: an object that
+// has not moved since it was placed has it too.
+bool PhysicsWorld::Impl::SameShape(const Body& b, const GameObject& obj, bool scaleToo) const {
   if (!b.inWorld || b.mode == Mode::Dynamic || !obj.activeInHierarchy()) return false;
   const Rigidbody* rb = b.rigidbody;
   if ((!rb ? Mode::Static : rb->isKinematic ? Mode::Kinematic : Mode::Dynamic) != b.mode) return false;
-  if (obj.poseStamp() != b.placedStamp) return false;
-  // The shape key, compared in place: the colliders switched on, then the scale (which
-  // the pose stamp already holds).
+  // The shape key, compared in place: the colliders switched on, then the scale.
   size_t at = 0, meshAt = 0;
   bool allTriggers = true;
   float numbers[kMaxKeyNumbers];
@@ -213,7 +222,11 @@ bool PhysicsWorld::Impl::Unchanged(const Body& b, const GameObject& obj) const {
       return false;
     allTriggers = allTriggers && c->isTrigger;
   }
-  return at > 0 && at + 3 == b.key.numbers.size() && meshAt == b.key.meshes.size() && allTriggers == b.trigger;
+  if (at == 0 || at + 3 != b.key.numbers.size() || meshAt != b.key.meshes.size() || allTriggers != b.trigger)
+    return false;
+  if (!scaleToo) return true;
+  const glm::vec3 scale = obj.lossyScale();
+  return scale.x == b.key.numbers[at] && scale.y == b.key.numbers[at + 1] && scale.z == b.key.numbers[at + 2];
 }
 
 void PhysicsWorld::Impl::Rebuild(Body& b, const std::vector<Collider*>& active, glm::vec3 scale, ShapeKey key) {

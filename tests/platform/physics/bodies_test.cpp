@@ -72,6 +72,17 @@ TEST_F(PhysicsTest, ABodyAtRestTakesEveryLaterChange) {
       {"the wall's box moved off its object",
        [](GameObject&, GameObject& w, GameObject&) { w.Get<Collider>()->center = {-2.5f, 0, 0}; }},
       {"the probe moved", [](GameObject&, GameObject&, GameObject& p) { p.SetPosition({2, 0, 0}); }},
+      // Moved a little too, so only the new shape reaches the probe.
+      {"the wall's parent moved and scaled at once",
+       [](GameObject& h, GameObject&, GameObject&) {
+         h.SetPosition({2.9f, 0, 0});
+         h.SetLocalScale({6, 1, 1});
+       }},
+      {"the wall moved and its box grown at once",
+       [](GameObject&, GameObject& w, GameObject&) {
+         w.SetPosition({2.9f, 0, 0});
+         w.Get<Collider>()->size = {5, 1, 1};
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
