@@ -65,9 +65,18 @@ void Scene::Register(Component* c) {
 }
 
 const std::vector<Scene::Indexed>& Scene::TypeIndex(std::type_index type, Caster cast) const {
-  for (auto& t : typeIndex_)
-    if (t.type == type) return t.list;
+  // Looked up for every All and First: first by where the type's name is (one string in
+  // the whole program as a rule) in a small table, then by comparing the types.
+  const char* name = type.name();
+  uint16_t& slot = typeSlots_[(reinterpret_cast<uintptr_t>(name) >> 4) % typeSlots_.size()];
+  if (slot > 0 && typeIndex_[slot - 1].type.name() == name) return typeIndex_[slot - 1].list;
+  for (size_t i = 0; i < typeIndex_.size(); ++i)
+    if (typeIndex_[i].type == type) {
+      slot = static_cast<uint16_t>(i + 1);
+      return typeIndex_[i].list;
+    }
   TypeList& t = typeIndex_.emplace_back(TypeList{type, cast, {}});
+  slot = static_cast<uint16_t>(typeIndex_.size());
   for (auto& h : components_)
     if (Component* c = h.get())
       if (void* p = cast(c)) t.list.push_back({c, p});

@@ -4,6 +4,8 @@
 // Structural changes wait for the walk to end: objects destroyed during a step are
 // removed in the frame's destruction slot; objects made during a step get their first
 // step at the next pending-start pass.
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -144,6 +146,7 @@ class Scene {
     std::vector<Indexed> list;
   };
   mutable std::vector<TypeList> typeIndex_;
+  mutable std::array<uint16_t, 64> typeSlots_{};  // 1 + where a type's list is, by its name's place
   uint64_t nextOrder_ = 0;
   uint64_t nextObjectOrder_ = 0;
   uint64_t version_ = 0;
