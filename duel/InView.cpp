@@ -31,16 +31,40 @@ glm::vec4 RowThrough(const glm::vec4& row, const GameObject& o) {
 
 // What a label is made of, found by walking its objects once and kept while the hierarchy
 // and the scene's components stay as they were (the walk, not the arithmetic, was the cost
-// of every label every frame). Poses, sizes, texts and enabled flags are read afresh.
+// of every label every frame). A canvas's extent is kept with what it was measured from
+// (the widgets' local poses, sizes, texts and enabled flags) and measured again when any
+// of that changed.
+struct Sized {
+  const Component* component;  // an Image or a Text
+  bool text;
+};
 struct Widget {
   const GameObject* object;
   int parent;  // index of the widget it sits under; -1 for the canvas itself
-  std::vector<const Component*> sizes;  // its Images and Texts, in order
+  std::vector<Sized> sizes;  // its Images and Texts, in order
 };
+// A size as the measure takes it; a switched-off component or an empty text counts not.
+struct Seen {
+  glm::vec2 size{0};
+  bool counts = false;
+  bool operator==(const Seen&) const = default;
+};
+Seen SizeOf(const Sized& s) {
+  if (!s.component->enabled()) return {};
+  if (s.text) {
+    const auto* t = static_cast<const Text*>(s.component);
+    return {t->size, !t->text.empty()};
+  }
+  return {static_cast<const Image*>(s.component)->size, true};
+}
 struct LabelCanvas {
   const GameObject* object;
   const Canvas* canvas;
   std::vector<Widget> widgets;  // parents before children
+  bool measured = false;
+  Span extent;
+  std::vector<uint32_t> moves;   // each widget's local moves when measured
+  std::vector<Seen> sizes;  // each size as measured, widget by widget
 };
 struct Label {
   SlotId id;
@@ -53,7 +77,7 @@ void CollectWidgets(const GameObject& o, int parent, std::vector<Widget>& out) {
   if (!o.activeInHierarchy()) return;
   Widget w{&o, parent, {}};
   for (const auto& c : o.components())
-    if (detail::IsA<Text>(*c) || detail::IsA<Image>(*c)) w.sizes.push_back(c.get());
+    if (const bool text = detail::IsA<Text>(*c); text || detail::IsA<Image>(*c)) w.sizes.push_back({c.get(), text});
   const int me = static_cast<int>(out.size());
   out.push_back(std::move(w));
   for (const auto& ch : o.children())
@@ -63,7 +87,7 @@ void CollectWidgets(const GameObject& o, int parent, std::vector<Widget>& out) {
 void CollectCanvases(const GameObject& o, std::vector<LabelCanvas>& out) {
   if (!o.activeInHierarchy()) return;
   if (const Canvas* c = o.Get<Canvas>()) {
-    LabelCanvas lc{&o, c, {}};
+    LabelCanvas lc{&o, c, {}, false, {}, {}, {}};
     CollectWidgets(o, -1, lc.widgets);
     out.push_back(std::move(lc));
   }
@@ -71,7 +95,7 @@ void CollectCanvases(const GameObject& o, std::vector<LabelCanvas>& out) {
     if (ch) CollectCanvases(*ch, out);
 }
 
-const Label& LabelOf(const GameObject& o) {
+Label& LabelOf(const GameObject& o) {
   static std::unordered_map<const GameObject*, Label> known;
   Label& l = known[&o];
   const uint64_t version = o.scene().version(), epoch = GameObject::hierarchyEpoch();
@@ -84,24 +108,40 @@ const Label& LabelOf(const GameObject& o) {
   return fresh;
 }
 
-// The x extent of a canvas's shown widgets in the canvas's own units, at resting size.
-Span Measure(const LabelCanvas& lc, std::vector<glm::vec4>& rows) {
-  Span span;
-  rows.resize(lc.widgets.size());
+bool StillAsMeasured(const LabelCanvas& lc) {
+  if (!lc.measured) return false;
+  size_t k = 0;
   for (size_t i = 0; i < lc.widgets.size(); ++i) {
     const Widget& w = lc.widgets[i];
+    if (w.object->localMoves() != lc.moves[i]) return false;
+    for (const Sized& sz : w.sizes)
+      if (SizeOf(sz) != lc.sizes[k++]) return false;
+  }
+  return true;
+}
+
+// The x extent of a canvas's shown widgets in the canvas's own units, at resting size.
+Span Measure(LabelCanvas& lc, std::vector<glm::vec4>& rows) {
+  if (StillAsMeasured(lc)) return lc.extent;
+  Span span;
+  rows.resize(lc.widgets.size());
+  lc.moves.clear();
+  lc.sizes.clear();
+  for (size_t i = 0; i < lc.widgets.size(); ++i) {
+    const Widget& w = lc.widgets[i];
+    lc.moves.push_back(w.object->localMoves());
     rows[i] = w.parent < 0 ? glm::vec4(1, 0, 0, 0) : RowThrough(rows[w.parent], *w.object);
+    const size_t first = lc.sizes.size();
+    for (const Sized& sz : w.sizes) lc.sizes.push_back(SizeOf(sz));
     glm::vec2 size(0);
-    for (const Component* c : w.sizes) {  // a Text wins over an Image
-      if (!c->enabled()) continue;
-      if (detail::IsA<Text>(*c)) {
-        if (const auto* t = static_cast<const Text*>(c); !t->text.empty()) {
-          size = t->size;
-          break;
-        }
-      } else if (size == glm::vec2(0)) {
-        size = static_cast<const Image*>(c)->size;
+    for (size_t k = 0; k < w.sizes.size(); ++k) {  // a Text wins over an Image
+      const Seen& seen = lc.sizes[first + k];
+      if (!seen.counts) continue;
+      if (w.sizes[k].text) {
+        size = seen.size;
+        break;
       }
+      if (size == glm::vec2(0)) size = seen.size;
     }
     if (size.x > 0 && size.y > 0) {
       // The corners' x: centre plus or minus the half extents along the row.
@@ -111,14 +151,16 @@ Span Measure(const LabelCanvas& lc, std::vector<glm::vec4>& rows) {
       span.max = std::max(span.max, row.w + reach);
     }
   }
+  lc.measured = true;
+  lc.extent = span;
   return span;
 }
 
 // The on-screen x extent of every world-space canvas at or under the label, and the
 // depth of the last one found.
-void OnScreen(const Label& label, const Camera& cam, float scale, Span& span, float& depth) {
+void OnScreen(Label& label, const Camera& cam, float scale, Span& span, float& depth) {
   static std::vector<glm::vec4> rows;
-  for (const LabelCanvas& lc : label.canvases) {
+  for (LabelCanvas& lc : label.canvases) {
     if (!lc.canvas->enabled() || !lc.canvas->worldSpace) continue;
     const Span local = Measure(lc, rows);
     if (const auto at = cam.Project(lc.object->position()); at && !local.empty()) {

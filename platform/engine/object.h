@@ -124,6 +124,9 @@ class GameObject final : public Object {
   glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
   glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
   glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+  // Counts the changes of the local position, rotation and scale: a caller that kept what
+  // it worked out from them can tell whether they changed since.
+  uint32_t localMoves() const { return localMoves_; }
   // A number that stays the same while the world pose (position, rotation, scale) does:
   // it changes with every rebuild of the pose, so callers can skip work for what did not move.
   uint64_t poseStamp() const { return World().stamp; }
@@ -174,6 +177,7 @@ class GameObject final : public Object {
   const WorldPose& MakeWorld() const;
   const glm::mat4& WorldInverse() const;
   void Moved() {
+    ++localMoves_;
     if (!world_.stale) MarkStale();
   }
   void MarkStale();
@@ -191,6 +195,7 @@ class GameObject final : public Object {
   glm::vec3 localPosition_{0};
   glm::quat localRotation_{1, 0, 0, 0};
   glm::vec3 localScale_{1};
+  uint32_t localMoves_ = 0;
   mutable WorldPose world_;
 };
 

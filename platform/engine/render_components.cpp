@@ -46,7 +46,8 @@ std::optional<Camera::ViewPoint> Camera::Project(glm::vec3 world) const {
 }
 
 float Camera::CanvasUnitsPerWorldUnit(float depth) const {
-  return kCanvasHeight * 0.5f / (std::tan(glm::radians(fieldOfView) * 0.5f) * std::max(depth, 0.01f));
+  if (fieldOfView != lens_.fieldOfView) lens_ = {fieldOfView, std::tan(glm::radians(fieldOfView) * 0.5f)};
+  return kCanvasHeight * 0.5f / (lens_.tanHalf * std::max(depth, 0.01f));
 }
 
 // Particles are decoration: they use their own generator so that effects never shift the

@@ -151,6 +151,12 @@ class Camera : public Component {
     glm::mat4 viewProjection{1};
   };
   mutable ViewCache view_;
+  // The tangent of half the field of view, kept with the angle it was taken of.
+  struct Lens {
+    float fieldOfView = std::numeric_limits<float>::quiet_NaN();
+    float tanHalf = 0;
+  };
+  mutable Lens lens_;
 };
 
 class Light : public Component {

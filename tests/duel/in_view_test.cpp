@@ -179,6 +179,15 @@ TEST(InView, ALabelIsMeasuredAsItsWidgetsAreNow) {
       {"a text set", [](Label& l) { l.bar.Add<Text>().size = {120, 10}; },
        [](Label& l) { l.bar.Get<Text>()->text = "8888"; }},
       {"its widget moved", nullptr, [](Label& l) { l.bar.SetLocalPosition({60, 0, 0}); }},
+      {"its widget turned on its side", [](Label& l) { l.bar.Get<Image>()->size = {10, 120}; },
+       [](Label& l) { l.bar.SetLocalEuler({0, 0, 90}); }},
+      {"a wider image switched on",
+       [](Label& l) {
+         Image& wide = l.scene.Create("wideImage", &l.bar).Add<Image>();
+         wide.size = {120, 10};
+         wide.SetEnabled(false);
+       },
+       [](Label& l) { l.scene.Find("wideImage")->Get<Image>()->SetEnabled(true); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
