@@ -152,6 +152,14 @@ std::string Check(const Command& c) {
            : OneOf(w[1].text, {"back", "space", "enter", "up", "down", "left", "right", "tab"})
                ? ""
                : "key takes back, space, enter, up, down, left, right or tab";
+  if (n == "pad") {
+    if (argc == 2 && w[1].text == "stick")
+      return OneOf(w[2].text, {"left", "right", "up", "down", "middle"}) ? ""
+                                                                          : "pad stick takes left, right, up, down or middle";
+    return argc == 1 && OneOf(w[1].text, {"a", "b", "up", "down", "left", "right"})
+               ? ""
+               : "pad takes a, b, up, down, left, right or stick DIRECTION";
+  }
   if (n == "call") return argc >= 1 ? "" : "call takes a target";
   if (n == "set") return need(2);
   if (n == "dump") return argc <= 1 ? "" : "dump takes at most a label";

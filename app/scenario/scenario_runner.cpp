@@ -10,6 +10,7 @@
 
 #include "app/scenario/headless_services.h"
 #include "app/scenario/scenario_parser.h"
+#include "app/scenario/virtual_pad.h"
 #include "platform/engine/component_types.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/input.h"
@@ -306,6 +307,7 @@ class Run {
     else if (n == "drag") Drag(c);
     else if (n == "press") Press(w[1].text);
     else if (Key k; n == "key" && KeyFromName(w[1].text, k)) TheInput().QueueKey(k);
+    else if (n == "pad") Pad(w[1].text, w.size() > 2 ? w[2].text : "");
     else if (n == "call") Call(c);
     else if (n == "set") SetField(w[1].text, ToValue(w[2]));
     else if (n == "dump") out_ << DumpState(w.size() > 1 ? w[1].text : "", hooks_).dump() << "\n";
@@ -313,6 +315,12 @@ class Run {
   }
 
  private:
+  void Pad(const std::string& what, const std::string& stickTo) {
+    if (!pad_) pad_ = std::make_unique<VirtualPad>();
+    std::string error;
+    if (!pad_->Act(what, stickTo, error)) throw Failure{error};
+  }
+
   void Http(const Command& c) {
     if (!services_.http) throw Failure{"http answers cannot be scripted after http-base"};
     const auto& w = c.words;
@@ -498,6 +506,7 @@ class Run {
   const Hooks& hooks_;
   std::ostream& out_;
   HeadlessServices services_;
+  std::unique_ptr<VirtualPad> pad_;  // plugged in at the first pad line
 };
 
 }  // namespace

@@ -102,8 +102,7 @@ bool Desktop::Open(const DesktopOptions& options, std::string& error) {
   sdlStarted_ = true;
   start_marks::Mark("video");
   // Without controllers the game plays on: they are a way in, not a requirement.
-  padsStarted_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-  if (!padsStarted_) Logf("desktop: game controllers unavailable ({})", SDL_GetError());
+  pads_.Start();
   // A remembered or default size taller than the screen shrinks, keeping its shape.
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && windowedH_ > usable.h * 0.92) {
@@ -175,10 +174,7 @@ void Desktop::Close() {
   context_ = nullptr;
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
-  for (auto& [id, pad] : pads_) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad));
-  pads_.clear();
-  if (padsStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-  padsStarted_ = false;
+  pads_.Stop();
   if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   sdlStarted_ = false;
   SetBackground(false);
@@ -268,7 +264,7 @@ bool Desktop::PumpEvents() {
       case SDL_CONTROLLERDEVICEADDED:
       case SDL_CONTROLLERDEVICEREMOVED:
       case SDL_CONTROLLERBUTTONDOWN:
-      case SDL_CONTROLLERAXISMOTION: PadEvent(&e); break;
+      case SDL_CONTROLLERAXISMOTION: pads_.Handle(e); break;
       case SDL_KEYDOWN: {
         if (e.key.repeat) break;
         const SDL_Keycode k = e.key.keysym.sym;
@@ -315,55 +311,6 @@ bool Desktop::PumpEvents() {
     while (SDL_PollEvent(&e)) handle(e);
   }
   return !closing_;
-}
-
-void Desktop::PadEvent(const void* sdlEvent) {
-  const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
-  Input& in = TheInput();
-  switch (e.type) {
-    case SDL_CONTROLLERDEVICEADDED:
-      if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
-        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
-        if (pads_.count(id)) {
-          SDL_GameControllerClose(pad);  // the one opened at start, reported again
-          break;
-        }
-        pads_[id] = pad;
-        const char* name = SDL_GameControllerName(pad);
-        Logf("desktop: game controller \"{}\" connected", name ? name : "unnamed");
-      }
-      break;
-    case SDL_CONTROLLERDEVICEREMOVED:
-      if (auto it = pads_.find(e.cdevice.which); it != pads_.end()) {
-        SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second));
-        pads_.erase(it);
-        Log("desktop: a game controller was unplugged");
-      }
-      break;
-    case SDL_CONTROLLERBUTTONDOWN:
-      switch (e.cbutton.button) {
-        case SDL_CONTROLLER_BUTTON_A: in.QueueKey(Key::Enter); break;
-        case SDL_CONTROLLER_BUTTON_B: in.QueueKey(Key::Back); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: in.QueueKey(Key::Up); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: in.QueueKey(Key::Down); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: in.QueueKey(Key::Left); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: in.QueueKey(Key::Right); break;
-        default: break;
-      }
-      break;
-    case SDL_CONTROLLERAXISMOTION: {
-      const int axis = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY ? 1 : -1;
-      if (axis < 0) break;
-      // One step per push: past half way it moves, and only back near the middle re-arms.
-      const int v = e.caxis.value;
-      const int dir = v > 16000 ? 1 : v < -16000 ? -1 : std::abs(v) < 8000 ? 0 : stick_[axis];
-      if (dir != 0 && dir != stick_[axis])
-        in.QueueKey(axis == 0 ? (dir > 0 ? Key::Right : Key::Left) : (dir > 0 ? Key::Down : Key::Up));
-      stick_[axis] = dir;
-      break;
-    }
-    default: break;
-  }
 }
 
 bool Desktop::Step(double realDelta) {

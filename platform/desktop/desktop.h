@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/desktop/game_pads.h"
 #include "platform/services/system.h"
 
 struct SDL_Window;
@@ -101,10 +102,7 @@ class Desktop {
     float x = 0, y = 0;  // where it was last, in drawable pixels
   };
   std::optional<Finger> finger_;  // the finger that is the pointer, while it is down
-  void PadEvent(const void* sdlEvent);
-  std::map<int32_t, void*> pads_;  // open SDL_GameController by joystick instance id
-  int stick_[2] = {0, 0};          // the left stick's last direction on each axis: -1, 0, 1
-  bool padsStarted_ = false;
+  GamePads pads_;
 
   DesktopOptions options_;
   SDL_Window* window_ = nullptr;
