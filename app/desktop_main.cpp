@@ -54,7 +54,9 @@ namespace {
 // the CPU time of all its threads so far ("cpu NS") and then "shown NS", on the monotonic
 // clock, to file descriptor N and closes it (for bench/start).
 // VT_FRAME_TIMES=path writes a line per frame: its number, the game time, the milliseconds
-// it took and "loaded <scene>" on a frame in which a scene load took effect.
+// it took, "loaded <scene>" on a frame in which a scene load took effect, and then the
+// milliseconds of each step of Engine::Frame that took any ("render=4.1 swap=2.0"; "load"
+// is the scene load, old scene's end to new scene's hooks).
 struct Shot {
   double at;
   std::string path;  // for presses, the binding
@@ -159,6 +161,19 @@ void MarkFirstFrame(Desktop& desktop) {
 struct FrameTimes {
   std::FILE* out = nullptr;
   std::string loadedThisFrame;
+  // The steps of the frame so far, in order, each with its milliseconds.
+  std::vector<std::pair<std::string, double>> steps;
+  const char* step = nullptr;
+  int64_t stepStart = 0;
+  void Begin(const char* next) {
+    const int64_t now = start_marks::NowNs();
+    if (step) {
+      if (steps.empty() || steps.back().first != step) steps.emplace_back(step, 0.0);
+      steps.back().second += static_cast<double>(now - stepStart) * 1e-6;
+    }
+    step = next;
+    stepStart = now;
+  }
   ~FrameTimes() {
     if (out) std::fclose(out);
   }
@@ -173,13 +188,25 @@ std::shared_ptr<FrameTimes> RecordFrameTimes(Desktop& desktop) {
     Logf("desktop: cannot write the frame times to {}", path);
     return nullptr;
   }
-  Engine::Get().onSceneLoaded.push_back([times](const std::string& name) { times->loadedThisFrame = name; });
+  Engine& e = Engine::Get();
+  e.trace = [times](const char* step) { times->Begin(step); };
+  e.onSceneEnding.push_back([times](const std::string&) { times->Begin("load"); });
+  e.onSceneLoaded.push_back([times](const std::string& name) {
+    times->loadedThisFrame = name;
+    times->Begin("loadedHooks");
+  });
+  e.onFrameEnd.push_back([times] { times->Begin("swap"); });
   desktop.onFrameTime = [times](double seconds) {
+    times->Begin(nullptr);
     const TimeState& t = Engine::Get().time();
-    std::fprintf(times->out, "%lld %.4f %.3f%s%s\n", static_cast<long long>(t.frame), t.time, seconds * 1000,
+    std::fprintf(times->out, "%lld %.4f %.3f%s%s", static_cast<long long>(t.frame), t.time, seconds * 1000,
                  times->loadedThisFrame.empty() ? "" : " loaded ", times->loadedThisFrame.c_str());
+    for (const auto& [name, ms] : times->steps)
+      if (ms >= 0.05) std::fprintf(times->out, " %s=%.2f", name.c_str(), ms);
+    std::fputc('\n', times->out);
     if (!times->loadedThisFrame.empty() || t.frame % 60 == 0) std::fflush(times->out);
     times->loadedThisFrame.clear();
+    times->steps.clear();
   };
   return times;
 }

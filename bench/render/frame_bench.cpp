@@ -27,6 +27,7 @@
 #include <glm/ext/matrix_transform.hpp>
 
 #include "app/scenes/scenes.h"
+#include "bench/common/timing.h"
 #include "app/game_app.h"
 #include "app/simulate.h"
 #include "bench/render/floor_scene.h"
@@ -49,12 +50,8 @@ namespace vt {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::CpuMs;
+using bench::Median;
 
 GameManager* Duel() {
   GameManager* gm = GameManager::instance.get();
@@ -146,12 +143,6 @@ RgbImage SideBySide(const RgbImage& a, const RgbImage& b, const Crop& c) {
       }
   }
   return out;
-}
-
-double CpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 // The median frame of `frames` frames, each waited for: the wall time, and the CPU time

@@ -204,6 +204,7 @@ double Median(std::vector<double> v) {
 struct Frame {
   double ms = 0;
   std::string loaded;
+  std::string steps;  // "render=4.1 swap=2.0 ...", as the game wrote them
 };
 
 std::vector<Frame> ReadFrames(const std::string& path) {
@@ -216,7 +217,10 @@ std::vector<Frame> ReadFrames(const std::string& path) {
     Frame f;
     std::string word;
     if (!(words >> number >> gameTime >> f.ms)) continue;
-    if (words >> word && word == "loaded") words >> f.loaded;
+    while (words >> word) {
+      if (word == "loaded") words >> f.loaded;
+      else f.steps += (f.steps.empty() ? "" : " ") + word;
+    }
     frames.push_back(f);
   }
   return frames;
@@ -233,6 +237,7 @@ std::optional<size_t> ReloadAt(const std::vector<Frame>& frames) {
 struct Reload {
   double reloadMs = 0, worstMs = 0, medianMs = 0;
   int over = 0;  // frames over 16.7 ms in the window
+  std::string detail;  // the frames from the reload on, and the window's slowest, with their steps
 };
 
 // One match played in a window by taps, then its end panel's continue, which reloads
@@ -274,6 +279,15 @@ std::optional<Reload> RunReload(const std::string& game, const std::string& dir,
     r.over += frames[i].ms > 1000.0 / 60.0;
   }
   r.medianMs = Median(window);
+  size_t worst = from;
+  for (size_t i = from; i < to; ++i)
+    if (frames[i].ms > frames[worst].ms) worst = i;
+  const auto line = [&](size_t i) {
+    return fmt::format("  frame {:+d}: {:.1f} ms: {}\n", static_cast<long>(i) - static_cast<long>(*at), frames[i].ms,
+                       frames[i].steps);
+  };
+  for (size_t i = *at > 0 ? *at - 1 : 0; i < std::min(to, *at + 4); ++i) r.detail += line(i);
+  if (worst + 1 < *at || worst >= *at + 4) r.detail += "  the slowest:\n" + line(worst);
   return r;
 }
 
@@ -382,7 +396,8 @@ int main(int argc, char** argv) {
       std::cout << fmt::format("match {}: the reload's frame {:.1f} ms; a second either side: worst {:.1f} ms, median "
                                "{:.1f} ms, {} of 121 frames over 16.7 ms",
                                r + 1, got->reloadMs, got->worstMs, got->medianMs, got->over)
-                << std::endl;
+                << "\n"
+                << got->detail << std::flush;
     }
     std::cout << fmt::format(
         "reload after a match at {}, median of {} matches: the reload's frame {:.1f} ms, worst frame a second either "
