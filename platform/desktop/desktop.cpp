@@ -323,6 +323,8 @@ bool Desktop::Step(double realDelta) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glClearColor(GlRenderer::kBarColor.r, GlRenderer::kBarColor.g, GlRenderer::kBarColor.b, 1);
     glClear(GL_COLOR_BUFFER_BIT);
+  } else if (shown_ && Engine::Get().loadedInLastFrame()) {
+    return !closing_;  // a scene has just loaded: the last picture stays up, the back buffer is stale
   }
   SDL_GL_SwapWindow(window_);
   if (!shown_) {

@@ -43,8 +43,8 @@ void Engine::RestoreTime(const TimeState& t) {
   SetCurrentFrame(t.frame);
 }
 
-void Engine::ApplySceneLoad() {
-  if (pendingScene_.empty()) return;
+bool Engine::ApplySceneLoad() {
+  if (pendingScene_.empty()) return false;
   const std::string name = pendingScene_;
   pendingScene_.clear();
   for (auto& f : onSceneEnding) f(name);
@@ -54,6 +54,7 @@ void Engine::ApplySceneLoad() {
   builders_[name](*scene_);
   scene_->EndBuild();
   for (auto& f : onSceneLoaded) f(name);
+  return true;
 }
 
 void Engine::Frame(double realDelta) {
@@ -98,9 +99,12 @@ void Engine::Frame(double realDelta) {
     mark("destroy");
     scene_->ApplyDestroys(time_.time);
   }
-  ApplySceneLoad();
+  // A scene loaded in this frame has run none of its first-frame steps, so drawing it would
+  // show its objects as built, not as the game shows them (and cost a frame of its own on
+  // top of the load): the last picture stays up until the next frame.
+  loadedInFrame_ = ApplySceneLoad();
   mark("render");
-  if (render && scene_) render(*scene_);
+  if (render && scene_ && !loadedInFrame_) render(*scene_);
   if (scene_) {
     mark("endOfFrame");
     scene_->routines().StepEndOfFrame();

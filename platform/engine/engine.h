@@ -11,7 +11,8 @@
 //   6. timed sequences resume
 //   7. tweens and delayed calls advance
 //   8. destruction and scene loads take effect
-//   9. the frame is rendered
+//   9. the frame is rendered, unless a scene load took effect in step 8 (the new scene
+//      is first drawn next frame, after its first-frame steps; the last picture stays)
 //  10. end-of-frame waits resume
 // A component's first-frame step therefore always runs before its first physics step.
 #include <functional>
@@ -49,6 +50,9 @@ class Engine {
   // Runs one frame. `realDelta` is used only when frames are not fixed (windowed), capped
   // at 1/3 s so that a stalled window never makes physics or timers jump.
   void Frame(double realDelta = 0);
+  // Whether a scene load took effect in the last Frame, which then did not call `render`:
+  // a window keeps its last picture up.
+  bool loadedInLastFrame() const { return loadedInFrame_; }
 
   const TimeState& time() const { return time_; }
   void SetFixedFrames(bool fixed) { time_.fixedFrames = fixed; }
@@ -74,12 +78,13 @@ class Engine {
   std::function<void(const char*)> trace;
 
  private:
-  void ApplySceneLoad();
+  bool ApplySceneLoad();  // whether a load took effect
   std::map<std::string, SceneBuilder> builders_;
   std::unique_ptr<Scene> scene_;
   std::string pendingScene_;
   TimeState time_;
   bool paused_ = false;
+  bool loadedInFrame_ = false;
 };
 
 }  // namespace vt

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/engine/engine.h"
 #include "platform/engine/object.h"
 #include "platform/engine/random.h"
@@ -352,6 +354,42 @@ TEST(Scenes, LoadReplacesObjectsTweensAndSequencesAtTheEndOfTheFrame) {
   EXPECT_FALSE(old);
   EXPECT_EQ(e.scene()->tweens().count(), 0u);
   EXPECT_NE(e.scene()->Find("new"), nullptr);
+}
+
+// Drawing the new scene in its load frame showed its objects as built, before any
+// first-frame step had placed or hidden them, and cost a frame's draw on top of the load.
+TEST(Scenes, ANewSceneIsFirstDrawnAfterItsFirstFrameSteps) {
+  Engine& e = Engine::Get();
+  std::vector<std::string> steps;
+  StartScene([](Scene& sc) { sc.Create("old"); });
+  e.RegisterScene("next", [&](Scene& sc) { sc.Create("new").Add<Probe>().log = &steps; });
+  std::vector<std::string> drawn;  // per frame: the scene drawn, and whether the new one had started
+  auto saved = e.render;
+  e.render = [&](Scene& sc) {
+    const bool started = std::find(steps.begin(), steps.end(), "p:start") != steps.end();
+    drawn.push_back(sc.name() + (started ? " started" : ""));
+  };
+  struct Case {
+    const char* name;
+    bool load;
+    std::vector<std::string> drawn;
+    bool loadedInFrame;
+  };
+  const Case cases[] = {
+      {"a frame without a load", false, {"test"}, false},
+      {"the frame whose load takes effect", true, {}, true},
+      {"the next frame", false, {"next started"}, false},
+      {"the one after", false, {"next started"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.load) e.LoadScene("next");
+    drawn.clear();
+    e.Frame();
+    EXPECT_EQ(drawn, c.drawn);
+    EXPECT_EQ(e.loadedInLastFrame(), c.loadedInFrame);
+  }
+  e.render = saved;
 }
 
 TEST(Scenes, UnknownSceneNameIsALogLineAndChangesNothing) {
