@@ -287,5 +287,36 @@ TEST(Tank, SpinSpeedBySpinLevel) {
   }
 }
 
+// A spinning object turns each frame exactly as a turn about its own axes by the speed of
+// that frame would, also after its speed is changed (the spin level sets it at each match).
+TEST(Rotation, TurnsEachFrameAtItsSpeedOfThatFrame) {
+  struct Case {
+    const char* name;
+    glm::vec3 first, then;
+  } cases[] = {
+      {"a steady spin", {0, 175, 0}, {0, 175, 0}},
+      {"spun faster", {0, 175, 0}, {0, 260, 0}},
+      {"stopped", {0, 175, 0}, {0, 0, 0}},
+      {"about another axis", {0, 175, 0}, {40, 0, 15}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    static Rotation* spin = nullptr;
+    static GameObject* twin = nullptr;
+    test::StartScene([](Scene& s) {
+      spin = &s.Create("spinning").Add<Rotation>();
+      twin = &s.Create("twin");
+    });
+    glm::vec3 speed = c.first;
+    spin->rotation = speed;
+    for (int frame = 0; frame < 40; ++frame) {
+      if (frame == 20) spin->rotation = speed = c.then;
+      Engine::Get().Frame();
+      twin->RotateSelf(speed * static_cast<float>(Engine::Get().time().deltaTime));
+      ASSERT_EQ(spin->gameObject().localRotation(), twin->localRotation()) << "frame " << frame;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vt
