@@ -332,9 +332,12 @@ int Run(int argc, char** argv) {
     GlRenderer& r = *desktop.renderer();
     r.SetProfiling(true);
     std::vector<double> each[GlRenderer::kPassCount];
+    int stillDraws = 0, moving = 0;
     for (int i = 0; i < frames; ++i) {
       desktop.Step(1.0 / 60.0);
       for (int p = 0; p < GlRenderer::kPassCount; ++p) each[p].push_back(r.stats().passMs[p]);
+      stillDraws += r.stats().stillShadowDraws;
+      moving = std::max(moving, r.stats().movingCasters);
     }
     r.SetProfiling(false);
     double sum = 0;
@@ -343,7 +346,8 @@ int Run(int argc, char** argv) {
     for (int p = 0; p < GlRenderer::kPassCount; ++p)
       fmt::print("{} {} {:.2f} ms ({:.0f} %)", p ? ";" : "", GlRenderer::PassName(p), Median(each[p]),
                  100 * Median(each[p]) / std::max(sum, 1e-9));
-    fmt::print("\n");
+    fmt::print("\n  the still casters' shadow map drawn again in {} of {} frames; at most {} casters drawn each frame\n",
+               stillDraws, frames, moving);
   }
   floor.Close();
   SDL_GL_MakeCurrent(desktop.window(), gameContext);

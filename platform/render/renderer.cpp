@@ -127,6 +127,21 @@ struct GlRenderer::Impl {
   bool directResolve = true;  // false once the driver refused to resolve into the window
   GLuint postVao = 0;
   GLuint shadowFbo = 0, shadowTex = 0;
+  // The shadow casters that stand still (the arena, its scenery) are drawn into a depth
+  // map of their own once, and each frame's shadow map starts as a copy of it, so only
+  // what moves (the tanks) is drawn again. `key` names what it holds: the light's
+  // projection and each still caster's pose and mesh; any change draws it again.
+  struct StillShadow {
+    GLuint fbo = 0, depth = 0;
+    uint64_t key = 0, lastKey = 0;
+    bool valid = false;
+  } still;
+  // When each caster last moved, by the renderer's frames.
+  struct CasterTrack {
+    uint64_t stamp = 0;
+    int64_t movedAt = 0, seenAt = 0;
+  };
+  std::unordered_map<const MeshRenderer*, CasterTrack> casterTracks;
   bool rendered = false, installed = false;
   Scene* lastScene = nullptr;  // what the last frame drew, for Capture
   bool drewWorld = false;      // a mesh has been drawn
@@ -170,6 +185,7 @@ struct GlRenderer::Impl {
   GpuMesh& Upload(const MeshRef& mesh);
   void Sweep();
   void ShadowPass(const std::vector<MeshRenderer*>& items, const Light& light, const Camera& cam);
+  void DrawCasters(const std::vector<MeshRenderer*>& list);
   void SetupLit(const Light* light, const Camera& cam);
   bool BuildLit(int features, std::string& log);
   bool UseLit(int features);
@@ -204,6 +220,8 @@ GlRenderer::Impl::~Impl() {
   glDeleteVertexArrays(1, &uiVao);
   glDeleteBuffers(1, &uiVbo);
   glDeleteFramebuffers(1, &shadowFbo);
+  glDeleteFramebuffers(1, &still.fbo);
+  glDeleteRenderbuffers(1, &still.depth);
   glDeleteTextures(1, &shadowTex);
 }
 
@@ -480,6 +498,7 @@ GpuMesh& GlRenderer::Impl::Upload(const MeshRef& mesh) {
 }
 
 void GlRenderer::Impl::Sweep() {
+  std::erase_if(casterTracks, [this](const auto& c) { return frame - c.second.seenAt > 120; });
   for (auto it = meshes.begin(); it != meshes.end();) {
     if (it->second.src.expired()) {
       glDeleteVertexArrays(1, &it->second.vao);
@@ -534,10 +553,33 @@ void GlRenderer::Impl::ShadowPass(const std::vector<MeshRenderer*>& items, const
   proj[3][1] += (std::round(origin.y) - origin.y) / half;
   lightViewProj = proj * view;
 
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-  glViewport(0, 0, opt.shadowMapSize, opt.shadowMapSize);
+  // A caster counts as still once its pose has held for a while (a second by default); the
+  // still ones' key.
+  const int64_t settle = opt.stillAfterFrames;
+  std::vector<MeshRenderer*> moving, standing;
+  uint64_t key = 14695981039346656037ull;
+  auto mix = [&key](const void* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) key = (key ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
+  };
+  mix(glm::value_ptr(lightViewProj), sizeof(float) * 16);
+  for (MeshRenderer* mr : items) {
+    if (!mr->castShadow || mr->material->transparent) continue;
+    CasterTrack& t = casterTracks[mr];
+    const uint64_t stamp = mr->gameObject().poseStamp();
+    if (t.stamp != stamp || t.seenAt == 0) t.stamp = stamp, t.movedAt = frame;
+    t.seenAt = frame;
+    if (settle <= 0 || frame - t.movedAt < settle) {
+      moving.push_back(mr);
+      continue;
+    }
+    standing.push_back(mr);
+    const void* ids[2] = {mr, mr->mesh.get()};
+    const uint64_t values[2] = {stamp, mr->mesh->version};
+    mix(ids, sizeof ids);
+    mix(values, sizeof values);
+  }
+
   glDepthMask(GL_TRUE);
-  glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   // Back faces only: closed meshes cast from their far side (no acne on lit faces) and a
@@ -547,8 +589,51 @@ void GlRenderer::Impl::ShadowPass(const std::vector<MeshRenderer*>& items, const
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 2.0f);
   glUseProgram(shadow);
-  for (MeshRenderer* mr : items) {
-    if (!mr->castShadow || mr->material->transparent) continue;
+  const int n = opt.shadowMapSize;
+  // Kept once the same still casters have been seen two frames running (a light that
+  // moves every frame would only add a copy).
+  if (!standing.empty() && !(still.valid && still.key == key) && key == still.lastKey) {
+    if (!still.fbo) {
+      glGenFramebuffers(1, &still.fbo);
+      glGenRenderbuffers(1, &still.depth);
+      glBindRenderbuffer(GL_RENDERBUFFER, still.depth);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, n, n);
+      glBindFramebuffer(GL_FRAMEBUFFER, still.fbo);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, still.depth);
+      const GLenum none = GL_NONE;
+      glDrawBuffers(1, &none);
+      glReadBuffer(GL_NONE);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, still.fbo);
+    glViewport(0, 0, n, n);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    DrawCasters(standing);
+    still.key = key;
+    still.valid = true;
+    ++stats.stillShadowDraws;
+  }
+  still.lastKey = key;
+  const bool kept = !standing.empty() && still.valid && still.key == key;
+  if (kept) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, still.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo);
+    glBlitFramebuffer(0, 0, n, n, 0, 0, n, n, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glViewport(0, 0, n, n);
+  if (!kept) {
+    glClear(GL_DEPTH_BUFFER_BIT);
+    DrawCasters(standing);
+  }
+  DrawCasters(moving);
+  stats.movingCasters = static_cast<int>(moving.size());
+  stats.keptCasters = kept ? static_cast<int>(standing.size()) : 0;
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glCullFace(GL_BACK);
+}
+
+void GlRenderer::Impl::DrawCasters(const std::vector<MeshRenderer*>& list) {
+  for (MeshRenderer* mr : list) {
     GpuMesh& g = Upload(mr->mesh);
     const glm::mat4 mvp = lightViewProj * mr->gameObject().localToWorld();
     glUniformMatrix4fv(shadowMvp, 1, GL_FALSE, glm::value_ptr(mvp));
@@ -556,8 +641,6 @@ void GlRenderer::Impl::ShadowPass(const std::vector<MeshRenderer*>& items, const
     glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
     ++stats.drawCalls;
   }
-  glDisable(GL_POLYGON_OFFSET_FILL);
-  glCullFace(GL_BACK);
 }
 
 // The shadow map's and the sprites' and particles' programs, made at their first draw.

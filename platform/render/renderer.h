@@ -4,7 +4,9 @@
 // Each frame, into a target the size of the drawable (ScreenSize()): 4x multisampled, or on
 // low quality single-sampled (the `quality` setting; "auto" is low on a software renderer):
 //   1. a shadow map from the scene's Light (sun along the light object's +z), fitted
-//      around the shadow casters or, when they spread wider, the camera's view of y = 0
+//      around the shadow casters or, when they spread wider, the camera's view of y = 0:
+//      a copy of the casters that stood still (drawn again when they or the light's
+//      projection change), then the ones that moved within the last second
 //   2. the main camera's view (left-handed: it looks along its +z, +y up) inside the
 //      letterboxed 9:16 viewport; bars outside it in kBarColor
 //   3. opaque meshes, then transparent meshes and sprites back to front, then particles
@@ -34,6 +36,9 @@ struct RendererOptions {
   int shadowMapSize = 1024;
   int lowShadowMapSize = 1024;  // low quality: one filtered tap on a map at most this size
   double renderScale = -1;      // -1 for the `renderScale` setting; else as it (0 automatic)
+  // Frames a shadow caster holds its pose before its shadow is kept between frames; 0 keeps
+  // none (every caster drawn each frame).
+  int stillAfterFrames = 60;
 };
 
 // The share of the window's resolution the 3D scene is drawn at, for a `quality` and a
@@ -77,6 +82,9 @@ class GlRenderer {
   struct Stats {
     int drawCalls = 0;
     int meshes = 0;
+    int stillShadowDraws = 0;  // 1 in a frame that drew the still casters' shadow map again
+    int movingCasters = 0;     // shadow casters drawn this frame on top of the still ones'
+    int keptCasters = 0;       // still casters whose shadow came from the kept map this frame
     size_t cachedTexts = 0;
     double passMs[kPassCount] = {};  // with profiling only
   };

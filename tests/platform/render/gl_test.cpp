@@ -366,6 +366,99 @@ TEST_F(RenderTest, AtARenderScaleTheSceneIsSmallerAndTheUiWhole) {
   desktop_->renderer()->Install();
 }
 
+// The shadow of what stands still is kept between frames; whatever changes in it (a wall
+// that moves, turns, changes its mesh or stops casting, a new wall, the sun) shows at
+// once and after it settles again, as a renderer without that history draws it.
+TEST_F(RenderTest, TheKeptShadowOfTheArenaFollowsEveryChangeToIt) {
+  Engine::Get().RegisterScene("shadow-arena", [](Scene& s) {
+    GameObject& cam = s.Create("Camera");
+    cam.SetLocalPosition({0, 8, -8});
+    cam.SetLocalEuler({45, 0, 0});
+    cam.Add<Camera>().clearColor = kSky;
+    s.Create("Sun").Add<Light>().gameObject().SetLocalEuler({50, 30, 0});
+    auto add = [&s](const char* name, MeshRef mesh, glm::vec3 at, Color c) {
+      GameObject& o = s.Create(name);
+      o.SetLocalPosition(at);
+      auto& mr = o.Add<MeshRenderer>();
+      mr.mesh = std::move(mesh);
+      mr.material = MakeMaterial(name, c);
+    };
+    add("Floor", meshes::Plane(60, 60), {0, 0, 0}, {0.6f, 0.8f, 0.5f, 1});  // wide: the map follows the camera
+    add("Wall", meshes::Box({3, 1.5f, 0.5f}), {-2, 0.75f, 1}, {0.8f, 0.5f, 0.3f, 1});
+    add("Tank", meshes::Box({1, 1, 1}), {2, 0.5f, -1}, {0.2f, 0.4f, 0.9f, 1});
+  });
+  SDL_SetWindowSize(desktop_->window(), 180, 320);
+  desktop_->Step(1.0 / 60.0);
+  auto wall = [] { return Engine::Get().scene()->Find("Wall"); };
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"the wall moves", [&] { wall()->SetLocalPosition({-1, 0.75f, 2}); }},
+      {"the wall turns", [&] { wall()->SetLocalEuler({0, 40, 0}); }},
+      {"the wall gets another mesh", [&] { wall()->Get<MeshRenderer>()->mesh = meshes::Box({5, 3, 0.5f}); }},
+      {"the wall's mesh grows in place",
+       [&] {
+         Mesh& m = *wall()->Get<MeshRenderer>()->mesh;
+         for (Vertex& v : m.vertices) v.position *= 2.0f;
+         ++m.version;
+       }},
+      {"the wall stops casting", [&] { wall()->Get<MeshRenderer>()->castShadow = false; }},
+      {"the wall is switched off", [&] { wall()->SetActive(false); }},
+      {"a second wall", [&] {
+         GameObject& o = Engine::Get().scene()->Create("Wall2");
+         o.SetLocalPosition({1, 1, 3});
+         auto& mr = o.Add<MeshRenderer>();
+         mr.mesh = meshes::Box({4, 2, 0.5f});
+         mr.material = MakeMaterial("wall2", {0.5f, 0.5f, 0.5f, 1});
+       }},
+      {"the sun turns", [&] { Engine::Get().scene()->Find("Sun")->SetLocalEuler({60, -20, 0}); }},
+  };
+  // One renderer keeps the still shadow after a few frames, through every case; the other
+  // keeps none and draws what the first should show.
+  GlRenderer kept, plain;
+  RendererOptions keep, none;
+  keep.stillAfterFrames = 5;
+  none.stillAfterFrames = 0;
+  std::string error;
+  ASSERT_TRUE(kept.Init(keep, error)) << error;
+  ASSERT_TRUE(plain.Init(none, error)) << error;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine::Get().UnloadScene();
+    Engine::Get().LoadScene("shadow-arena");
+    Scene& scene = *Engine::Get().scene();
+    GameObject& tank = *scene.Find("Tank");
+    int step = 0;
+    auto frames = [&](int n) {
+      kept.Install();
+      for (int i = 0; i < n; ++i) {
+        tank.SetLocalPosition({2, 0.5f, -1 + 0.01f * static_cast<float>(++step)});
+        kept.Render(scene);
+      }
+      return CaptureScreen();
+    };
+    auto want = [&] {
+      plain.Install();
+      plain.Render(scene);
+      return CaptureScreen();
+    };
+    frames(8);
+    ASSERT_GT(kept.stats().keptCasters, 0) << "the arena's shadow is not kept";
+    EXPECT_EQ(kept.stats().movingCasters, 1);
+    c.change();
+    for (int settle : {2, 8}) {
+      SCOPED_TRACE(settle);
+      const RgbImage now = frames(settle), drawn = want();
+      ASSERT_EQ(now.rgb.size(), drawn.rgb.size());
+      EXPECT_EQ(Differing(now, drawn, {0, 0}, {kCanvasWidth, kCanvasHeight}), 0);
+    }
+  }
+  kept.Uninstall();
+  plain.Uninstall();
+  desktop_->renderer()->Install();
+}
+
 // The menu's labels outlast a long match of changing clock and damage texts, so the
 // reload after it does not render them again; the changing texts stay bounded.
 TEST_F(RenderTest, TextsKeepTheirTexturesThroughAMatchOfChangingTexts) {
