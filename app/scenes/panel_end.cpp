@@ -76,8 +76,9 @@ GameObject& VideoBonusWidget(Scene& s, GameObject& root, PanelEnd& pe) {
   sl.trackColor = Color{1, 1, 1, 0};
   sl.handleSprite = "ui/circle";
   sl.handleColor = Color::FromBytes(255, 255, 255);
+  // Nearly square: its caption needs the whole face.
   GameObject& stop = ui::ButtonWith(s, vb, "buttonStopVideoBonus", Tr("end.stop"), {340 * k, 40 * k}, glm::vec2(210, 150) * k,
-                                    look::kPurple, pe, "ClickStopVideoBonus");
+                                    look::kPurple, pe, "ClickStopVideoBonus", {.endClear = 0});
   ui::Label(s, stop, "buttonStopVideoBonusHint", Tr("end.video"), {0, -100 * k}, 34 * k, Font::Title, look::kCoin);
   // Under the bar only, on two lines: the button's own tag sits under the button.
   GameObject& hint = ui::Label(s, vb, "videoBonusHint", Tr("end.videoHint"), {barPos.x, -85 * k}, 34 * k, Font::Title);

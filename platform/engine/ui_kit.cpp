@@ -65,7 +65,9 @@ GameObject& ButtonWith(Scene& s, GameObject& parent, const std::string& name, co
   b.Bind(target, operation);
   if (!caption.empty()) {
     GameObject& l = Label(s, o, name + "Text", caption, {0, look.y}, size.y * look.heightShare, Font::Title);
-    l.Get<Text>()->size = size;
+    // Clear of the rounded ends: a long word at a large text scale shrinks before it
+    // touches the face's edge.
+    l.Get<Text>()->size = {std::max(size.x - 2 * look.endClear * size.y, size.x * 0.5f), size.y};
   }
   return o;
 }

@@ -31,6 +31,7 @@ GameObject& Caption(Scene& s, GameObject& parent, const std::string& name, const
 struct CaptionLook {
   float y = 4;
   float heightShare = 0.42f;
+  float endClear = 0.15f;  // of the height, kept clear at each end
 };
 // A button with a rounded face and a caption (none when empty), bound to `target`'s
 // operation by name.

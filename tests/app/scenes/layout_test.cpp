@@ -331,6 +331,24 @@ std::vector<std::string> Overlaps(render::TextCache& fonts) {
   return out;
 }
 
+// Captions that run into the rounded ends of their button's face. The multiplier's STOP
+// button is nearly square and its caption is meant to fill it.
+std::vector<std::string> CaptionsOnTheEnds(render::TextCache& fonts) {
+  std::vector<std::string> out;
+  for (const Drawn& d : DrawnScreen(fonts)) {
+    const GameObject* face = d.text.empty() ? nullptr : d.object->parent().get();
+    if (!face || !face->Get<Button>() || face->name == "buttonStopVideoBonus") continue;
+    const Image* img = face->Get<Image>();
+    if (!img || img->sprite != "ui/rounded") continue;
+    const float scale = std::abs(face->lossyScale().x);
+    const float wide = (d.hi.x - d.lo.x) / scale, room = img->size.x - 0.2f * img->size.y;
+    if (wide > room + 0.5f)
+      out.push_back(d.object->name + " \"" + d.text + "\" " + std::to_string(static_cast<int>(wide)) + " wide on a face of " +
+                    std::to_string(static_cast<int>(img->size.x)));
+  }
+  return out;
+}
+
 // Runs an operation of the scene's first component of the class, as a player's press or
 // the match would.
 void Call(const std::string& cls, const std::string& op, std::vector<Value> args = {}) {
@@ -363,7 +381,7 @@ struct Screen {
 };
 
 // At text scale 1 and the largest, on every screen: no two labels a player sees are drawn
-// on one another.
+// on one another, and no button's caption runs into the rounded ends of its face.
 TEST_P(PanelLayout, NoTwoLabelsOverlapOnAnyScreen) {
   const Screen screens[] = {
       {"splash", [](PanelLayout&, HeadlessServices&) {}, "boot"},
@@ -438,6 +456,8 @@ TEST_P(PanelLayout, NoTwoLabelsOverlapOnAnyScreen) {
       screen.reach(*this, services);
       const auto bad = Overlaps(fonts_);
       EXPECT_TRUE(bad.empty()) << GetParam() << " " << screen.name << " at text scale " << scale << ":" << Join(bad);
+      const auto ends = CaptionsOnTheEnds(fonts_);
+      EXPECT_TRUE(ends.empty()) << GetParam() << " " << screen.name << " at text scale " << scale << ":" << Join(ends);
     }
   }
 }
