@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/object.h"
@@ -252,6 +253,34 @@ TEST(SceneLists, DestroyingFewOrManyInOneSlotLeavesWhatAScanWouldFind) {
     EXPECT_EQ(all, wantAll);
     EXPECT_EQ(framed, wantFramed);
   }
+}
+
+// One component type of many, told apart by its number.
+template <int N>
+struct Numbered : Component {
+  VT_COMPONENT(Numbered)
+};
+
+template <int... N>
+void AddNumbered(GameObject& o, std::integer_sequence<int, N...>) {
+  (o.Add<Numbered<N>>(), ...);
+}
+
+template <int... N>
+bool EachFindsItsOwn(const Scene& s, std::integer_sequence<int, N...>) {
+  return ((s.All<Numbered<N>>().size() == 1 && s.All<Numbered<N>>().front() == s.Find("many")->Get<Numbered<N>>()) &&
+          ...);
+}
+
+// More types than the lookup's table has places, so some share one: each type's list is
+// still its own, asked in any order and again.
+TEST(SceneLists, EveryTypeFindsItsOwnListAmongMany) {
+  using Many = std::make_integer_sequence<int, 80>;
+  Scene& s = StartScene([](Scene& s) { AddNumbered(s.Create("many"), Many{}); });
+  EXPECT_TRUE(EachFindsItsOwn(s, Many{}));
+  EXPECT_TRUE(EachFindsItsOwn(s, Many{}));
+  EXPECT_TRUE(EachFindsItsOwn(s, std::integer_sequence<int, 79, 3, 64, 0, 17, 41, 66, 2>{}));
+  Engine::Get().UnloadScene();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <memory>
+#include <utility>
 
 #include "platform/engine/object.h"
 #include "platform/engine/render_components.h"
@@ -167,7 +168,7 @@ TEST(WorldPose, ACameraProjectsThroughItsPoseAsItIsNow) {
     c.fieldOfView = cam.fieldOfView;
     c.nearClip = cam.nearClip;
     c.farClip = cam.farClip;
-    return c.Project(point);
+    return std::pair(c.Project(point), c.CanvasUnitsPerWorldUnit(5));
   };
   const std::function<void()> changes[] = {
       [&] { eye.SetLocalPosition({3, 2, -10}); },
@@ -177,9 +178,12 @@ TEST(WorldPose, ACameraProjectsThroughItsPoseAsItIsNow) {
       [&] { cam.nearClip = 1; }};
   for (const auto& change : changes) {
     ASSERT_TRUE(cam.Project(point));
+    ASSERT_GT(cam.CanvasUnitsPerWorldUnit(5), 0);
     change();
-    const auto got = cam.Project(point), want = fresh();
+    const auto got = cam.Project(point);
+    const auto [want, units] = fresh();
     ASSERT_TRUE(got && want);
+    EXPECT_EQ(cam.CanvasUnitsPerWorldUnit(5), units);
     EXPECT_NEAR(got->canvas.x, want->canvas.x, 1e-3f);
     EXPECT_NEAR(got->canvas.y, want->canvas.y, 1e-3f);
     EXPECT_NEAR(got->depth, want->depth, 1e-4f);
