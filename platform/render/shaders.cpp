@@ -193,7 +193,7 @@ void main() {
 
 // The low-quality frame's anti-aliasing: the scene, drawn single-sampled, goes to the
 // window in one pass, and where the luma changes sharply the pixel is blended with its
-// neighbours. Three taps a pixel: a software renderer runs every line of a shader for
+// neighbours. Two taps a pixel: a software renderer runs every line of a shader for
 // every pixel, so a filter that leaves flat areas early saves nothing there.
 constexpr const char* kPostVertex = R"(
 out vec2 vUv;
@@ -217,15 +217,14 @@ void main() {
 #else
   vec3 m = texelFetch(uScene, ivec2(gl_FragCoord.xy), 0).rgb;
 #endif
-  // Two filtered taps on opposite corners of the pixel, each the mean of a 2x2 block that
-  // holds it: together they see six of its eight neighbours.
+  // One filtered tap on a corner of the pixel: the mean of it and three neighbours. An
+  // edge on the other sides is blended from the neighbour across it instead.
   vec3 a = texture(uScene, vUv + uTexel * 0.5).rgb;
-  vec3 b = texture(uScene, vUv - uTexel * 0.5).rgb;
-  float lm = Luma(m), la = Luma(a), lb = Luma(b);
-  float lo = min(lm, min(la, lb)), hi = max(lm, max(la, lb));
-  // Flat and gently shaded areas keep their pixel; an edge takes up to 3/4 of the blend.
-  float k = clamp((hi - lo - max(0.02, hi * 0.0625)) * 16.0, 0.0, 1.0);
-  fragColor = vec4(mix(m, (a + b) * 0.5, k * 0.75), 1.0);
+  float lm = Luma(m), la = Luma(a);
+  float hi = max(lm, la);
+  // Flat and gently shaded areas keep their pixel; an edge takes up to 3/4 of the mean.
+  float k = clamp((abs(la - lm) - max(0.01, hi * 0.03125)) * 32.0, 0.0, 1.0);
+  fragColor = vec4(mix(m, a, k * 0.75), 1.0);
 }
 )";
 
