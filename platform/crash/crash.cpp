@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -351,12 +352,17 @@ void SetNote(const std::string& line) { std::snprintf(gNote, sizeof gNote, "%s",
 void Install(const std::string& stateDir, const std::string& version) {
   std::snprintf(gDir, sizeof gDir, "%s", stateDir.c_str());
   std::snprintf(gVersion, sizeof gVersion, "%s", version.c_str());
-  // A stack overflow is a SIGSEGV with no stack left to run the handler on.
-  static std::vector<char> altStack(1 << 20);
-  stack_t ss{};
-  ss.ss_sp = altStack.data();
-  ss.ss_size = altStack.size();
-  sigaltstack(&ss, nullptr);
+  // A stack overflow is a SIGSEGV with no stack left to run the handler on. Mapped, not
+  // filled: its pages take memory only once a crash runs on them.
+  constexpr size_t kAltStack = 1 << 20;
+  static void* const altStack =
+      mmap(nullptr, kAltStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (altStack != MAP_FAILED) {
+    stack_t ss{};
+    ss.ss_sp = altStack;
+    ss.ss_size = kAltStack;
+    sigaltstack(&ss, nullptr);
+  }
 
   struct sigaction action {};
   action.sa_sigaction = OnCrash;

@@ -1,5 +1,5 @@
 // crash_child STATE_DIR KIND [SEED]: starts its log and crash handling the way the game
-// does, writes a line, and dies of KIND (segv, abort, bus, fpe, ill), or, for "alloc",
+// does, writes a line, and dies of KIND (segv, overflow, abort, bus, fpe, ill), or, for "alloc",
 // of SIGSEGV or SIGBUS (by SEED) sent at a moment drawn from SEED to a thread that does
 // nothing but allocate and free; "wait" waits for a signal from another process.
 #include <pthread.h>
@@ -53,9 +53,18 @@ __attribute__((noinline, no_sanitize("undefined"))) int DivideByZero(int zero) {
   for (;;) pause();
 }
 
+// Recursion without end: the handler then has no stack left but its own.
+volatile bool gDeeper = true;  // read at every call: the compiler cannot tell the recursion never ends
+__attribute__((noinline, no_sanitize("address", "undefined"))) int Overflow(int depth) {
+  volatile char frame[256];
+  frame[0] = static_cast<char>(depth);
+  return (gDeeper ? Overflow(depth + 1) : 0) + frame[0];
+}
+
 __attribute__((noinline)) void Crash(const std::string& kind, uint64_t seed) {
   if (kind == "alloc") CrashInsideTheAllocator(seed);
   if (kind == "segv") WriteThroughBadPointer();
+  if (kind == "overflow") std::exit(Overflow(0));
   if (kind == "abort") std::abort();
   if (kind == "bus") std::raise(SIGBUS);
   if (kind == "fpe") std::exit(DivideByZero(0));

@@ -58,8 +58,8 @@ TEST_F(CrashTest, EachSignalLeavesATraceWithFileAndLineAndTheFlushedLog) {
     const char* kind;
     int signal;
     const char* name;
-  } cases[] = {{"segv", SIGSEGV, "SIGSEGV"}, {"abort", SIGABRT, "SIGABRT"}, {"bus", SIGBUS, "SIGBUS"},
-               {"fpe", SIGFPE, "SIGFPE"},    {"ill", SIGILL, "SIGILL"}};
+  } cases[] = {{"segv", SIGSEGV, "SIGSEGV"}, {"overflow", SIGSEGV, "SIGSEGV"}, {"abort", SIGABRT, "SIGABRT"},
+               {"bus", SIGBUS, "SIGBUS"},   {"fpe", SIGFPE, "SIGFPE"},           {"ill", SIGILL, "SIGILL"}};
   const std::regex fileLine(R"(crash_child\.cpp:[0-9]+)");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
