@@ -2,9 +2,11 @@
 // window: a duel is started, ended by the opponent's death, its tally left to run, and
 // the end panel's Continue pressed; each frame (Desktop::Step, unwaited, as the game's
 // loop times it) a second either side of the reload is timed. The figure is the slowest
-// of those frames over their median, per round, then the medians of the rounds; the same
-// for the CPU time of the process in each frame (with LP_NUM_THREADS=1 the software
-// renderer rasterises on the calling thread, so that is the frame's work whatever the load).
+// of those frames over their median, per round, then the medians of the rounds, beside
+// the same figure for as many frames of the next start panel with no reload in them (the
+// floor: what the machine's load alone makes of it). The same again for the CPU time of
+// the process in each frame (with LP_NUM_THREADS=1 the software renderer rasterises on
+// the calling thread, so that is the frame's work whatever the load).
 //   bench_reload [--size 540x960] [--rounds 5] [--detail]
 // Run on a display, e.g.
 //   Xvfb :9 -screen 0 1280x2000x24;  DISPLAY=:9 SDL_AUDIODRIVER=dummy bench_reload
@@ -87,12 +89,28 @@ class Frames {
   bool loaded_ = false;
 };
 
-// Of the frames a second either side of the reload: wall and CPU time.
+// The slowest of some frames, where it was, and their median.
+struct Spread {
+  double worst = 0, median = 0;
+  int worstAt = 0;  // frames from `origin`
+  double ratio() const { return worst / median; }
+};
+Spread SpreadOf(const std::vector<Timed>& frames, size_t from, size_t to, size_t origin, double Timed::*field) {
+  Spread s;
+  std::vector<double> v;
+  for (size_t i = from; i <= to; ++i) {
+    v.push_back(frames[i].*field);
+    if (frames[i].*field > s.worst) s.worst = frames[i].*field, s.worstAt = static_cast<int>(i) - static_cast<int>(origin);
+  }
+  s.median = Median(v);
+  return s;
+}
+
+// A second either side of the reload, and as a floor the same span of the next start
+// panel's frames with no reload in it (what the machine's load alone makes of the figure).
 struct Round {
-  double reloadMs = 0, worstMs = 0, medianMs = 0;
-  int worstAt = 0;  // frames from the reload
-  double reloadCpu = 0, worstCpu = 0, medianCpu = 0;
-  int worstCpuAt = 0;
+  double reloadMs = 0, reloadCpu = 0;
+  Spread wall, cpu, calmWall, calmCpu;
 };
 
 // From the start panel: Play, the duel until the player may fire, the opponent's death,
@@ -123,24 +141,18 @@ bool PlayRound(Frames& f, Round& out, bool detail) {
     if (frames.back().loaded) at = frames.size() - 1;
   }
   if (!reloaded()) return fail("Continue did not reload the scene");
-  for (int i = 0; i < 60; ++i) frames.push_back(f.Step());
-  std::vector<double> window, windowCpu;
-  for (size_t i = at - 60; i <= at + 60; ++i) {
-    const int from = static_cast<int>(i) - static_cast<int>(at);
-    window.push_back(frames[i].ms);
-    windowCpu.push_back(frames[i].cpuMs);
-    if (frames[i].ms > out.worstMs) out.worstMs = frames[i].ms, out.worstAt = from;
-    if (frames[i].cpuMs > out.worstCpu) out.worstCpu = frames[i].cpuMs, out.worstCpuAt = from;
-  }
+  for (int i = 0; i < 60 + 121; ++i) frames.push_back(f.Step());
   out.reloadMs = frames[at].ms;
   out.reloadCpu = frames[at].cpuMs;
-  out.medianCpu = Median(windowCpu);
+  out.wall = SpreadOf(frames, at - 60, at + 60, at, &Timed::ms);
+  out.cpu = SpreadOf(frames, at - 60, at + 60, at, &Timed::cpuMs);
+  out.calmWall = SpreadOf(frames, at + 61, at + 181, at, &Timed::ms);
+  out.calmCpu = SpreadOf(frames, at + 61, at + 181, at, &Timed::cpuMs);
   if (detail)
     for (size_t i = at - 60; i <= at + 60; ++i)
       fmt::print("  frame {:+d}: {:.1f} ms (cpu {:.1f}), {} draw calls, {} meshes\n",
                  static_cast<int>(i) - static_cast<int>(at), frames[i].ms, frames[i].cpuMs, frames[i].drawCalls,
                  frames[i].meshes);
-  out.medianMs = Median(window);
   return true;
 }
 
@@ -175,7 +187,7 @@ int Run(int argc, char** argv) {
   }
   Frames frames(desktop);
   Engine::Get().LoadScene("game");
-  std::vector<double> ratios, reloads, worsts, medians, cpuRatios, cpuReloads, cpuWorsts, cpuMedians;
+  std::vector<double> reloads, worsts, medians, ratios, calm, cpuReloads, cpuWorsts, cpuMedians, cpuRatios, cpuCalm;
   for (int r = 0; r < rounds; ++r) {
     Round got;
     if (!PlayRound(frames, got, detail)) {
@@ -183,22 +195,26 @@ int Run(int argc, char** argv) {
       return 1;
     }
     fmt::print("round {}: the reload's frame {:.1f} ms; a second either side: slowest {:.1f} ms (frame {:+d}), median "
-               "{:.1f} ms: {:.2f}x; cpu: reload {:.1f} ms, slowest {:.1f} ms (frame {:+d}), median {:.1f} ms: {:.2f}x\n",
-               r + 1, got.reloadMs, got.worstMs, got.worstAt, got.medianMs, got.worstMs / got.medianMs, got.reloadCpu,
-               got.worstCpu, got.worstCpuAt, got.medianCpu, got.worstCpu / got.medianCpu);
+               "{:.1f} ms: {:.2f}x (no reload: {:.2f}x); cpu: reload {:.1f} ms, slowest {:.1f} ms (frame {:+d}), median "
+               "{:.1f} ms: {:.2f}x (no reload: {:.2f}x)\n",
+               r + 1, got.reloadMs, got.wall.worst, got.wall.worstAt, got.wall.median, got.wall.ratio(),
+               got.calmWall.ratio(), got.reloadCpu, got.cpu.worst, got.cpu.worstAt, got.cpu.median, got.cpu.ratio(),
+               got.calmCpu.ratio());
     std::fflush(stdout);
-    ratios.push_back(got.worstMs / got.medianMs);
-    reloads.push_back(got.reloadMs), worsts.push_back(got.worstMs), medians.push_back(got.medianMs);
-    cpuRatios.push_back(got.worstCpu / got.medianCpu);
-    cpuReloads.push_back(got.reloadCpu), cpuWorsts.push_back(got.worstCpu), cpuMedians.push_back(got.medianCpu);
+    reloads.push_back(got.reloadMs), worsts.push_back(got.wall.worst), medians.push_back(got.wall.median);
+    ratios.push_back(got.wall.ratio()), calm.push_back(got.calmWall.ratio());
+    cpuReloads.push_back(got.reloadCpu), cpuWorsts.push_back(got.cpu.worst), cpuMedians.push_back(got.cpu.median);
+    cpuRatios.push_back(got.cpu.ratio()), cpuCalm.push_back(got.calmCpu.ratio());
   }
   const char* threads = std::getenv("LP_NUM_THREADS");
   fmt::print("reload after a match at {}, median of {} rounds (LP_NUM_THREADS={}): the reload's frame {:.1f} ms, "
-             "slowest a second either side {:.1f} ms, median there {:.1f} ms; slowest / median {:.2f}x\n",
-             size, rounds, threads ? threads : "unset", Median(reloads), Median(worsts), Median(medians), Median(ratios));
+             "slowest a second either side {:.1f} ms, median there {:.1f} ms; slowest / median {:.2f}x (the same "
+             "span without a reload: {:.2f}x)\n",
+             size, rounds, threads ? threads : "unset", Median(reloads), Median(worsts), Median(medians), Median(ratios),
+             Median(calm));
   fmt::print("  cpu: the reload's frame {:.1f} ms, slowest a second either side {:.1f} ms, median there {:.1f} ms; "
-             "slowest / median {:.2f}x\n",
-             Median(cpuReloads), Median(cpuWorsts), Median(cpuMedians), Median(cpuRatios));
+             "slowest / median {:.2f}x (without a reload: {:.2f}x)\n",
+             Median(cpuReloads), Median(cpuWorsts), Median(cpuMedians), Median(cpuRatios), Median(cpuCalm));
   Engine::Get().UnloadScene();
   desktop.Close();
   return 0;
