@@ -126,6 +126,7 @@ GameObject& SideButton(Scene& s, GameObject& parent, const std::string& name, co
   GameObject& b = ui::Panel(s, parent, name, pos, size, face, "ui/circle");
   auto& btn = b.Add<Button>();
   btn.size = size;
+  btn.reachBelow = 60;  // down to the caption's foot
   btn.Bind(target, op);
   ui::Panel(s, b, name + "Shine", {0, 30}, {100, 50}, Color{1, 1, 1, 0.25f}, "ui/circle");
   ui::Panel(s, b, name + "Icon", {0, 0}, {104, 104}, Color{1, 1, 1, 1}, "icons/side_" + icon);

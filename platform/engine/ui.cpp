@@ -100,6 +100,17 @@ bool Contains(const GameObject& o, glm::vec2 size, glm::vec2 point) {
   return point.x >= p.x - half.x && point.x <= p.x + half.x && point.y >= p.y - half.y && point.y <= p.y + half.y;
 }
 
+// The face, and the strip under it a button reaches down to.
+bool TakesPress(const GameObject& o, const Button& b, glm::vec2 point) {
+  if (Contains(o, b.size, point)) return true;
+  if (b.reachBelow <= 0) return false;
+  const glm::vec3 s = o.lossyScale();
+  const float sy = std::abs(s.y), halfX = std::abs(b.size.x * s.x) * 0.5f;
+  const float faceBottom = o.position().y - std::abs(b.size.y * s.y) * 0.5f;
+  return std::abs(point.x - o.position().x) <= halfX && point.y < faceBottom &&
+         point.y >= faceBottom - b.reachBelow * sy;
+}
+
 void Collect(GameObject& o, glm::vec2 point, Component*& top);
 
 // The topmost button under the point, interactable or not, or null when something else
@@ -116,7 +127,7 @@ void Collect(GameObject& o, glm::vec2 point, Component*& top) {
   for (auto& c : o.components()) {
     if (!c->enabled()) continue;
     if (auto* b = dynamic_cast<Button*>(c.get())) {
-      if (Contains(o, b->size, point)) top = b;
+      if (TakesPress(o, *b, point)) top = b;
     } else if (auto* img = dynamic_cast<Image*>(c.get())) {
       if (img->raycastTarget && Contains(o, img->size, point)) top = img;
     }

@@ -103,6 +103,9 @@ class Button : public Component {
   VT_COMPONENT(Button)
  public:
   glm::vec2 size{300, 120};
+  // Presses also land this far below the face (canvas units, before scale): a caption
+  // under a round button is where many thumbs aim.
+  float reachBelow = 0;
   bool interactable = true;  // shown as "enabled" in the dump
   Handle<Component> target;
   std::string operation;
