@@ -7,7 +7,7 @@
 // floor: what the machine's load alone makes of it). The same again for the CPU time of
 // the process in each frame (with LP_NUM_THREADS=1 the software renderer rasterises on
 // the calling thread, so that is the frame's work whatever the load).
-//   bench_reload [--size 540x960] [--rounds 5] [--detail]
+//   bench_reload [--size 540x960] [--rounds 5] [--detail [--passes]]
 // Run on a display, e.g.
 //   Xvfb :9 -screen 0 1280x2000x24;  DISPLAY=:9 SDL_AUDIODRIVER=dummy bench_reload
 #include <fmt/format.h>
@@ -58,6 +58,7 @@ struct Timed {
   double ms = 0, cpuMs = 0;
   bool loaded = false;  // a scene load took effect in this frame
   int drawCalls = 0, meshes = 0;
+  std::vector<double> passMs;  // with --passes
 };
 
 class Frames {
@@ -73,7 +74,7 @@ class Frames {
     d_.Step(1.0 / 60.0);
     const GlRenderer::Stats& st = d_.renderer()->stats();
     return {std::chrono::duration<double, std::milli>(Clock::now() - t0).count(), CpuMs() - c0, loaded_, st.drawCalls,
-            st.meshes};
+            st.meshes, std::vector<double>(st.passMs, st.passMs + GlRenderer::kPassCount)};
   }
   bool Until(const std::function<bool()>& done, int frames, std::vector<Timed>* kept = nullptr) {
     for (int i = 0; i < frames; ++i) {
@@ -115,7 +116,7 @@ struct Round {
 
 // From the start panel: Play, the duel until the player may fire, the opponent's death,
 // the tally, Continue, and a second of the next start panel.
-bool PlayRound(Frames& f, Round& out, bool detail) {
+bool PlayRound(Frames& f, Round& out, bool detail, bool passes) {
   auto fail = [](const char* what) {
     fmt::print(stderr, "bench_reload: {}\n", what);
     return false;
@@ -149,21 +150,27 @@ bool PlayRound(Frames& f, Round& out, bool detail) {
   out.calmWall = SpreadOf(frames, at + 61, at + 181, at, &Timed::ms);
   out.calmCpu = SpreadOf(frames, at + 61, at + 181, at, &Timed::cpuMs);
   if (detail)
-    for (size_t i = at - 60; i <= at + 60; ++i)
-      fmt::print("  frame {:+d}: {:.1f} ms (cpu {:.1f}), {} draw calls, {} meshes\n",
-                 static_cast<int>(i) - static_cast<int>(at), frames[i].ms, frames[i].cpuMs, frames[i].drawCalls,
-                 frames[i].meshes);
+    for (size_t i = at - 60; i <= at + 60; ++i) {
+      fmt::print("  frame {:+d}: {:.1f} ms (cpu {:.1f}), {} draw calls, {} meshes", static_cast<int>(i) - static_cast<int>(at),
+                 frames[i].ms, frames[i].cpuMs, frames[i].drawCalls, frames[i].meshes);
+      if (passes)
+        for (int p = 0; p < GlRenderer::kPassCount; ++p)
+          fmt::print("{} {} {:.2f}", p ? "," : ";", GlRenderer::PassName(p), frames[i].passMs[p]);
+      fmt::print("\n");
+    }
   return true;
 }
 
 int Run(int argc, char** argv) {
   std::string size = "540x960";
   int rounds = 5;
-  bool detail = false;
+  bool detail = false, passes = false;
   CLI::App app{"The frame that loads the next match against the frames a second either side"};
   app.add_option("--size", size, "window size in points, WxH");
   app.add_option("--rounds", rounds, "matches, each ended by Continue")->check(CLI::Range(1, 100));
   app.add_flag("--detail", detail, "print the frames a second either side of each reload, with the renderer's counts");
+  app.add_flag("--passes", passes,
+               "with --detail: each frame's passes, with a finish at each boundary (every frame is slower)");
   CLI11_PARSE(app, argc, argv);
   int w = 0, h = 0;
   if (std::sscanf(size.c_str(), "%dx%d", &w, &h) != 2 || w < 180 || h < 320) {
@@ -186,11 +193,12 @@ int Run(int argc, char** argv) {
     return 1;
   }
   Frames frames(desktop);
+  desktop.renderer()->SetProfiling(passes);
   Engine::Get().LoadScene("game");
   std::vector<double> reloads, worsts, medians, ratios, calm, cpuReloads, cpuWorsts, cpuMedians, cpuRatios, cpuCalm;
   for (int r = 0; r < rounds; ++r) {
     Round got;
-    if (!PlayRound(frames, got, detail)) {
+    if (!PlayRound(frames, got, detail, passes)) {
       fmt::print(stderr, "bench_reload: round {} did not reach the reload\n", r + 1);
       return 1;
     }
