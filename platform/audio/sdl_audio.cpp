@@ -9,11 +9,11 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "platform/audio/backend.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/loaded_library.h"
 #include "platform/engine/log.h"
 
 namespace vt {
@@ -50,31 +50,25 @@ MixerApi mix;  // filled on the opener thread before the mixer opens; read after
 
 bool LoadMixer(std::string& why) {
   if (mix.OpenAudioDevice) return true;
-  void* lib = dlopen(kMixerLibrary, RTLD_NOW | RTLD_LOCAL);
-  if (!lib) return why = dlerror(), false;
+  LoadedLibrary lib(kMixerLibrary);
   MixerApi api;
-  bool ok = true;
-  auto get = [&](auto& fn, const char* name) {
-    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-    if (!fn && ok) why = std::string(kMixerLibrary) + " has no " + name, ok = false;
-  };
-  get(api.AllocateChannels, "Mix_AllocateChannels");
-  get(api.CloseAudio, "Mix_CloseAudio");
-  get(api.FreeChunk, "Mix_FreeChunk");
-  get(api.GroupAvailable, "Mix_GroupAvailable");
-  get(api.GroupChannels, "Mix_GroupChannels");
-  get(api.GroupOldest, "Mix_GroupOldest");
-  get(api.HaltChannel, "Mix_HaltChannel");
-  get(api.LoadWAV_RW, "Mix_LoadWAV_RW");
-  get(api.MasterVolume, "Mix_MasterVolume");
-  get(api.OpenAudioDevice, "Mix_OpenAudioDevice");
-  get(api.Pause, "Mix_Pause");
-  get(api.PlayChannel, "Mix_PlayChannel");
-  get(api.Playing, "Mix_Playing");
-  get(api.ReserveChannels, "Mix_ReserveChannels");
-  get(api.Resume, "Mix_Resume");
-  get(api.Volume, "Mix_Volume");
-  if (!ok) return false;  // left loaded: a library is not unloaded under SDL's feet
+  lib.Get(api.AllocateChannels, "Mix_AllocateChannels");
+  lib.Get(api.CloseAudio, "Mix_CloseAudio");
+  lib.Get(api.FreeChunk, "Mix_FreeChunk");
+  lib.Get(api.GroupAvailable, "Mix_GroupAvailable");
+  lib.Get(api.GroupChannels, "Mix_GroupChannels");
+  lib.Get(api.GroupOldest, "Mix_GroupOldest");
+  lib.Get(api.HaltChannel, "Mix_HaltChannel");
+  lib.Get(api.LoadWAV_RW, "Mix_LoadWAV_RW");
+  lib.Get(api.MasterVolume, "Mix_MasterVolume");
+  lib.Get(api.OpenAudioDevice, "Mix_OpenAudioDevice");
+  lib.Get(api.Pause, "Mix_Pause");
+  lib.Get(api.PlayChannel, "Mix_PlayChannel");
+  lib.Get(api.Playing, "Mix_Playing");
+  lib.Get(api.ReserveChannels, "Mix_ReserveChannels");
+  lib.Get(api.Resume, "Mix_Resume");
+  lib.Get(api.Volume, "Mix_Volume");
+  if (!lib.ok()) return why = lib.problem(), false;
   mix = api;
   return true;
 }

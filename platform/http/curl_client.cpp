@@ -1,5 +1,4 @@
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cassert>
@@ -8,9 +7,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <type_traits>
 #include <vector>
 
+#include "platform/engine/loaded_library.h"
 #include "platform/engine/log.h"
 #include "platform/engine/recorder.h"
 #include "platform/http/http.h"
@@ -52,37 +51,32 @@ std::string LoadCurl() {
   static std::once_flag once;
   static std::string problem;
   std::call_once(once, [] {
-    void* lib = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-      problem = dlerror();
+    LoadedLibrary lib(kCurlLibrary);
+    CurlApi api;
+    lib.Get(api.global_init, "curl_global_init");
+    lib.Get(api.easy_init, "curl_easy_init");
+    lib.Get(api.easy_setopt, "curl_easy_setopt");
+    lib.Get(api.easy_getinfo, "curl_easy_getinfo");
+    lib.Get(api.easy_strerror, "curl_easy_strerror");
+    lib.Get(api.easy_cleanup, "curl_easy_cleanup");
+    lib.Get(api.multi_init, "curl_multi_init");
+    lib.Get(api.multi_add_handle, "curl_multi_add_handle");
+    lib.Get(api.multi_remove_handle, "curl_multi_remove_handle");
+    lib.Get(api.multi_perform, "curl_multi_perform");
+    lib.Get(api.multi_info_read, "curl_multi_info_read");
+    lib.Get(api.multi_poll, "curl_multi_poll");
+    lib.Get(api.multi_wakeup, "curl_multi_wakeup");
+    lib.Get(api.multi_cleanup, "curl_multi_cleanup");
+    lib.Get(api.url, "curl_url");
+    lib.Get(api.url_set, "curl_url_set");
+    lib.Get(api.url_get, "curl_url_get");
+    lib.Get(api.url_strerror, "curl_url_strerror");
+    lib.Get(api.url_cleanup, "curl_url_cleanup");
+    lib.Get(api.free, "curl_free");
+    if (!lib.ok()) {
+      problem = lib.problem();
       return;
     }
-    CurlApi api;
-    auto get = [&](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-      if (!fn && problem.empty()) problem = std::string(kCurlLibrary) + " has no " + name;
-    };
-    get(api.global_init, "curl_global_init");
-    get(api.easy_init, "curl_easy_init");
-    get(api.easy_setopt, "curl_easy_setopt");
-    get(api.easy_getinfo, "curl_easy_getinfo");
-    get(api.easy_strerror, "curl_easy_strerror");
-    get(api.easy_cleanup, "curl_easy_cleanup");
-    get(api.multi_init, "curl_multi_init");
-    get(api.multi_add_handle, "curl_multi_add_handle");
-    get(api.multi_remove_handle, "curl_multi_remove_handle");
-    get(api.multi_perform, "curl_multi_perform");
-    get(api.multi_info_read, "curl_multi_info_read");
-    get(api.multi_poll, "curl_multi_poll");
-    get(api.multi_wakeup, "curl_multi_wakeup");
-    get(api.multi_cleanup, "curl_multi_cleanup");
-    get(api.url, "curl_url");
-    get(api.url_set, "curl_url_set");
-    get(api.url_get, "curl_url_get");
-    get(api.url_strerror, "curl_url_strerror");
-    get(api.url_cleanup, "curl_url_cleanup");
-    get(api.free, "curl_free");
-    if (!problem.empty()) return;  // left loaded, as a half-found library may be in use
     if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
       problem = "curl_global_init failed";
       return;
