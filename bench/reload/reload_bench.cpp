@@ -25,6 +25,7 @@
 #include "app/game_app.h"
 #include "app/scenes/scenes.h"
 #include "app/simulate.h"
+#include "bench/common/buttons.h"
 #include "bench/common/timing.h"
 #include "core/GameManager.h"
 #include "duel/Tank.h"
@@ -44,15 +45,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using bench::CpuMs;
 using bench::Median;
-
-// The button with this binding that a player could press now, or null.
-Button* Pressable(const std::string& binding) {
-  Scene* s = Engine::Get().scene();
-  if (!s) return nullptr;
-  for (Button* b : s->All<Button>())
-    if (b->binding() == binding && b->gameObject().activeInHierarchy() && b->enabled()) return b;
-  return nullptr;
-}
+using bench::Pressable;
 
 struct Timed {
   double ms = 0, cpuMs = 0;

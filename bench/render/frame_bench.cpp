@@ -27,6 +27,7 @@
 #include <glm/ext/matrix_transform.hpp>
 
 #include "app/scenes/scenes.h"
+#include "bench/common/buttons.h"
 #include "bench/common/timing.h"
 #include "app/game_app.h"
 #include "app/simulate.h"
@@ -73,16 +74,11 @@ bool StartDuel(Desktop& d) {
   Engine& e = Engine::Get();
   e.UnloadScene();
   e.LoadScene("game");
-  Button* play = nullptr;
-  auto shown = [&] {
-    play = nullptr;
-    if (!PanelStart::instance || !PanelStart::instance->started()) return false;
-    for (Button* b : e.scene()->All<Button>())
-      if (b->binding() == "PanelStart.Play" && b->gameObject().activeInHierarchy() && b->enabled()) play = b;
-    return play != nullptr;
+  auto shown = [] {
+    return PanelStart::instance && PanelStart::instance->started() && bench::Pressable("PanelStart.Play");
   };
   if (!StepUntil(d, shown, 600)) return false;
-  play->Click();
+  bench::Pressable("PanelStart.Play")->Click();
   return StepUntil(d, [] { return Duel() && Duel()->tankYou->CanShot(); }, 1200);
 }
 
