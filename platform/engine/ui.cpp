@@ -93,22 +93,14 @@ glm::vec2 CanvasToScreen(glm::vec2 c, glm::vec2 screen) {
 
 namespace {
 
-bool Contains(const GameObject& o, glm::vec2 size, glm::vec2 point) {
+// `size` centred on the object, its bottom edge lowered by `below` (both before scale).
+bool Contains(const GameObject& o, glm::vec2 size, glm::vec2 point, float below = 0) {
   const glm::vec3 p = o.position();
   const glm::vec3 s = o.lossyScale();
   const glm::vec2 half = glm::abs(size * glm::vec2(s)) * 0.5f;
-  return point.x >= p.x - half.x && point.x <= p.x + half.x && point.y >= p.y - half.y && point.y <= p.y + half.y;
-}
-
-// The face, and the strip under it a button reaches down to.
-bool TakesPress(const GameObject& o, const Button& b, glm::vec2 point) {
-  if (Contains(o, b.size, point)) return true;
-  if (b.reachBelow <= 0) return false;
-  const glm::vec3 s = o.lossyScale();
-  const float sy = std::abs(s.y), halfX = std::abs(b.size.x * s.x) * 0.5f;
-  const float faceBottom = o.position().y - std::abs(b.size.y * s.y) * 0.5f;
-  return std::abs(point.x - o.position().x) <= halfX && point.y < faceBottom &&
-         point.y >= faceBottom - b.reachBelow * sy;
+  const float drop = below * std::abs(s.y);
+  return point.x >= p.x - half.x && point.x <= p.x + half.x && point.y >= p.y - half.y - drop &&
+         point.y <= p.y + half.y;
 }
 
 void Collect(GameObject& o, glm::vec2 point, Component*& top);
@@ -127,7 +119,7 @@ void Collect(GameObject& o, glm::vec2 point, Component*& top) {
   for (auto& c : o.components()) {
     if (!c->enabled()) continue;
     if (auto* b = dynamic_cast<Button*>(c.get())) {
-      if (TakesPress(o, *b, point)) top = b;
+      if (Contains(o, b->size, point, b->reachBelow)) top = b;
     } else if (auto* img = dynamic_cast<Image*>(c.get())) {
       if (img->raycastTarget && Contains(o, img->size, point)) top = img;
     }
